@@ -11,6 +11,8 @@
 #include <memory>
 
 // The Library list (mode 0) and its file.
+class restoreRun;
+
 namespace libraryMan {
 
 // ---- Library list and its file
@@ -46,6 +48,8 @@ void mergeLibraries(const QStringList& lstLibraries);
 // Takes back a copy of a trashed song at its old number (under a new ID number when the list
 // holds its own meanwhile); false when it was refused: a CD track the list holds already.
 bool restoreSongObject(song& s);
+// Restore All's hand-back of many trashed songs to the list (see restoreRun).
+std::unique_ptr<restoreRun> beginRestore();
 void verifyAllRemixes();
 // The version line of a library file written by this program.
 QString versionLine();
@@ -254,6 +258,18 @@ bool writeHTMLList(const QString& path, const QStringList& fields, const QString
 // The whole export of a list: the page written, then the offer to open it in the browser.
 void exportHTMLList(const QString& path, const QStringList& fields, const QString& headerCell,
                     const HTMLRows& writeRows, HeaderCells cells = HeaderCells::Spaced);
+// The export of the MP3 Player, Mix Disc and RSS lists: each entry as the list shows it, a row
+// each (the entry's addToHTMLFile), the cells close, the window answering as the rows are made.
+template <class List>
+void exportListHTML(const QString& path, const QStringList& fields, const QString& headerCell, List& list)
+{
+    exportHTMLList(
+        path, fields, headerCell,
+        [&list](textOut& out, const QStringList& used) {
+            list.forEachListedAnswering([&](auto& entry) { entry.addToHTMLFile(out, used); });
+        },
+        HeaderCells::Close);
+}
 
 // ---- Remixes and links
 // Remix links between library songs, made and removed on both songs.

@@ -6,6 +6,7 @@
 #include "core/toolBox.h"
 #include "library/frmTrash.h"
 #include "library/libraryMan.h"
+#include "lists/songList.h"
 #include "mixdisc/mixDiscMan.h"
 #include "platform/Application.h"
 #include "platform/dialogs.h"
@@ -17,6 +18,8 @@
 #include "playlist/playlistMan.h"
 #include <QHash>
 #include <QSet>
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <sys/stat.h>
 #include <vector>
@@ -24,6 +27,7 @@
 namespace trashMan {
 namespace {
 std::vector<songPtr> g_trash{nullptr}; // slot 0 unused
+quint64 g_changes = 0;                 // every change of the trash's entries
 bool g_yesToAll = false;
 bool g_noToAll = false;  // "No to all" within one clearing of a drive
 bool g_onDrive = false;  // deleteSongsOnDrive runs
@@ -353,8 +357,10 @@ songPtr entry(int n) { return n >= 1 && n <= getCount() ? g_trash[static_cast<si
 
 void addSong(const songPtr& s)
 {
-    if (s)
+    if (s) {
         g_trash.push_back(s);
+        ++g_changes;
+    }
 }
 
 void showTrash()
@@ -372,7 +378,8 @@ bool hasFilesToDelete()
     return false;
 }
 
-void fillTrashGrid()
+namespace {
+void fillTrashGridNow()
 {
     if (!frmTrash::exists())
         return;
@@ -399,6 +406,17 @@ void fillTrashGrid()
     }
     for (int c = 0; c < 9; ++c)
         grid->setColAlignment(c, FlexGrid::LeftCenter);
+}
+}
+
+void fillTrashGrid()
+{
+    if (!frmTrash::exists())
+        return;
+    // During a bulk change (Restore All) the rows are drawn once it ends, or as the window answers.
+    static const char key = 0;
+    if (!bulkChange::defer(&key, fillTrashGridNow))
+        fillTrashGridNow();
 }
 
 void deleteSong(int n)
@@ -435,6 +453,7 @@ void deleteSong(int n)
         }
     }
     g_trash.erase(g_trash.begin() + n);
+    ++g_changes;
     refillIfVisible();
 }
 
@@ -491,15 +510,55 @@ void toggleDeleteFile(int n)
 
 void restoreAll()
 {
-    // An entry that stays (its list refused it) is passed over, so the walk ends.
+    // The entries go back in the trash's order as one add run: each list checks them against
+    // tables of its songs (not a walk over it for each), appends them, and takes their moves back
+    // to their old numbers at once when all are in; the lists and the trash are drawn once, and
+    // what each entry says is said in turn. An entry its list refuses stays, as it was.
     const commandHold held;
-    int n = 1;
-    while (n <= getCount()) {
-        const songPtr s = entry(n);
-        restoreSong(n);
-        if (entry(n) == s)
-            ++n;
-        doEvents();
+    std::vector<songPtr> entries(g_trash.begin() + 1, g_trash.end());
+    QSet<const song*> back;
+    {
+        addRun run(true);
+        std::array<std::unique_ptr<restoreRun>, 4> runs;
+        // An entry that left the trash while the window answered stays gone.
+        quint64 seen = g_changes;
+        bool changed = false;
+        QSet<const song*> there; // the entries now, once the trash changed meanwhile
+        for (const songPtr& s : entries) {
+            if (g_changes != seen) {
+                there.clear();
+                for (int n = 1; n <= getCount(); ++n)
+                    there.insert(g_trash[static_cast<size_t>(n)].get());
+                seen = g_changes;
+                changed = true;
+            }
+            if (changed && !there.contains(s.get()))
+                continue;
+            const bool marked = s->deleteFile();
+            s->deleteFile(false); // the song comes back without the mark
+            const int list = s->listNum();
+            std::unique_ptr<restoreRun>& r = runs[static_cast<size_t>(std::clamp(list, 0, 3))];
+            if (list >= 0 && list <= 3 && !r)
+                r = list == 0 ? libraryMan::beginRestore()
+                    : list == 1 ? mp3man::beginRestore()
+                    : list == 2 ? mixDiscMan::beginRestore()
+                                : playlistMan::beginRestore();
+            if (list < 0 || list > 3 || r->take(*s)) {
+                back.insert(s.get());
+            } else {
+                // Refused (a CD track its list holds already): the entry stays as it was.
+                s->deleteFile(marked);
+                bulkChange::say(s->title() + " is on its list already, it stays in the trash");
+            }
+            if (!run.turnIfDue())
+                break; // the program ended
+        }
+        for (const std::unique_ptr<restoreRun>& r : runs)
+            if (r)
+                r->finish();
+        std::erase_if(g_trash, [&back](const songPtr& t) { return t && back.contains(t.get()); });
+        ++g_changes;
+        fillTrashGrid();
     }
 }
 
@@ -526,6 +585,7 @@ void emptyTrash()
     const auto stopped = [&deleted](const QString& why) {
         // The entries whose files were deleted leave the trash; the others stay.
         std::erase_if(g_trash, [&deleted](const songPtr& t) { return t && deleted.contains(t.get()); });
+        ++g_changes;
         fillTrashGrid();
         mainModule::setStatus(why + ": " + filesText(static_cast<int>(deleted.size())) +
                                   " deleted, the other entries stay in the trash",
@@ -581,6 +641,7 @@ void emptyTrash()
     }
     mainModule::debugLog(" --> Done");
     g_trash.assign(1, nullptr);
+    ++g_changes;
     fillTrashGrid();
     QString said = "Trash emptied";
     if (!entries.empty())
@@ -644,6 +705,7 @@ void deleteSongsOnDrive(const QString& letter)
 void reset()
 {
     g_trash.assign(1, nullptr);
+    ++g_changes;
     g_yesToAll = false;
     g_noToAll = false;
     g_onDrive = false;

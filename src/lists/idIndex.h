@@ -6,7 +6,7 @@
 // however large the list, where a map of its own copies would follow a chain of small blocks
 // strewn over the heap. `keyAt(n)` gives the key of item n as it is now: the list tells the
 // index of every change of an ID, so an entry always names an item holding its key.
-#include "platform/heap.h"
+#include "lists/hashSlots.h"
 #include <QAnyStringView>
 #include <QString>
 #include <type_traits>
@@ -17,21 +17,13 @@
 class idIndex {
 public:
     // No keys, and no room kept for them.
-    void clear()
-    {
-        m_slots = {};
-        m_used = 0;
-    }
+    void clear() { m_slots.clear(); }
     void release() { clear(); }
 
     // Room for this many keys without the array being made anew.
-    void reserve(size_t keys)
-    {
-        if (slotsFor(keys) > m_slots.size())
-            rehash(slotsFor(keys));
-    }
+    void reserve(size_t keys) { m_slots.reserve(keys); }
 
-    size_t size() const { return m_used; }
+    size_t size() const { return m_slots.used(); }
 
     // The number under key; 0 when none.
     template <class KeyAt>
@@ -61,14 +53,13 @@ public:
     template <class KeyAt>
     int insert(QAnyStringView key, int n, KeyAt keyAt, bool lower = false)
     {
-        if ((m_used + 1) * 4 > m_slots.size() * 3)
-            rehash(std::max<size_t>(kLeastSlots, m_slots.size() * 2));
+        m_slots.roomForOne();
         const quint32 h = hashOf(key);
         for (size_t i = home(h);; i = next(i)) {
             Slot& s = m_slots[i];
             if (s.num == 0) {
                 s = {h, n};
-                ++m_used;
+                m_slots.filled();
                 return n;
             }
             if (s.hash == h && QAnyStringView::equal(keyAt(s.num), key)) {
@@ -99,15 +90,15 @@ public:
             }
         }
         m_slots[i] = Slot{};
-        --m_used;
+        m_slots.emptied();
     }
 
 private:
     struct Slot {
         quint32 hash = 0;
         int num = 0; // 0: empty (items are numbered from 1)
+        bool taken() const { return num != 0; }
     };
-    static constexpr size_t kLeastSlots = 64;
     static constexpr size_t kNone = SIZE_MAX;
 
     // The same for a key's Latin-1 and UTF-16 forms: a key read as bytes is looked up as it is.
@@ -129,16 +120,8 @@ private:
             return static_cast<quint32>(h ^ (h >> 32));
         });
     }
-    // At most three quarters of the slots are used.
-    static size_t slotsFor(size_t keys)
-    {
-        size_t n = kLeastSlots;
-        while (n * 3 < keys * 4)
-            n *= 2;
-        return n;
-    }
-    size_t home(quint32 h) const { return size_t((quint64(h) * 0x9E3779B97F4A7C15ull) >> m_shift); }
-    size_t next(size_t i) const { return (i + 1) & (m_slots.size() - 1); }
+    size_t home(quint32 h) const { return m_slots.home(h); }
+    size_t next(size_t i) const { return m_slots.next(i); }
 
     // The slot of the entry of key that names n; kNone when there is none. The item may hold
     // another ID by now, so only the hash and the number are compared.
@@ -153,24 +136,5 @@ private:
         return kNone;
     }
 
-    void rehash(size_t size)
-    {
-        heap::ZeroedArray<Slot> old = std::exchange(m_slots, heap::ZeroedArray<Slot>(size));
-        m_shift = 64;
-        for (size_t half = size; half > 1; half /= 2)
-            --m_shift;
-        for (const Slot& s : old) {
-            if (s.num == 0)
-                continue;
-            size_t i = home(s.hash);
-            while (m_slots[i].num != 0)
-                i = next(i);
-            m_slots[i] = s;
-        }
-    }
-
-    // A power of two of them; zeroed room whose pages are made as it fills.
-    heap::ZeroedArray<Slot> m_slots;
-    size_t m_used = 0;
-    int m_shift = 64;
+    hashSlots<Slot> m_slots;
 };

@@ -1,9 +1,11 @@
 #include "lists/listView.h"
+#include "lists/songList.h"
 #include "core/abortHold.h"
 #include "core/appLinks.h"
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
 #include "platform/dialogs.h"
+#include "platform/Application.h"
 #include "platform/events.h"
 #include "platform/runtime.h"
 #include "platform/sortedList.h"
@@ -488,21 +490,28 @@ void runFill(const QString& statusText, double target, const std::function<bool(
     doEvents();
     links.startFill(target);
     links.buildRandomLists();
+    // The songs go in as one run: each is checked against tables of the listed songs, and the
+    // list is drawn at the run's end and as the window answers, not after each song.
     int refusedInARow = 0;
-    while (more()) {
-        refusedInARow = pickOne() ? 0 : refusedInARow + 1;
-        redraw();
-        doEvents();
-        if (abortRandomSelection) {
-            links.hideFillProgress();
-            abortRandomSelection = false;
-            cmdAbort->hide();
-            mainModule::debugLog("Aborting random song selection", false);
-            break;
-        }
-        if (refusedInARow >= kMaxRefusedPicks) {
-            mainModule::debugLog(fillExhaustedText(), false);
-            break;
+    {
+        const addRun run(true);
+        while (more()) {
+            refusedInARow = pickOne() ? 0 : refusedInARow + 1;
+            redraw();
+            doEvents(); // the Abort button answers
+            if (Application::programEnded())
+                break;
+            if (abortRandomSelection) {
+                links.hideFillProgress();
+                abortRandomSelection = false;
+                cmdAbort->hide();
+                mainModule::debugLog("Aborting random song selection", false);
+                break;
+            }
+            if (refusedInARow >= kMaxRefusedPicks) {
+                mainModule::debugLog(fillExhaustedText(), false);
+                break;
+            }
         }
     }
     abortRandomSelection = false;

@@ -118,8 +118,9 @@ bool fillMayRun(const QString& refusal = {});
 // The fill: takes the Abort button (refused, with a status message, while another step holds
 // it), shows the status text, starts the fill progress with its target and builds the candidate
 // lists; then, while more() holds, pickOne() tries one song (true when it added one) and redraw()
-// redraws. It ends when the user aborts, or when kMaxRefusedPicks tries in a row added nothing;
-// then the closing status, and the recents are saved.
+// asks for the list to be drawn (songList::redrawIfShown), the songs going in as one add run (the
+// list drawn at its end and as the window answers, which it does after each song). It ends when the user aborts, or when kMaxRefusedPicks tries in a
+// row added nothing; then the closing status, and the recents are saved.
 void runFill(const QString& statusText, double target, const std::function<bool()>& more,
              const std::function<bool()>& pickOne, const std::function<void()>& redraw);
 // The limits of the settings' Randomizing page that leave songs out, as the status line names

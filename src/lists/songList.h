@@ -1,5 +1,6 @@
 #pragma once
 #include "lists/idIndex.h"
+#include "lists/keyChains.h"
 #include "lists/listView.h"
 #include <QHash>
 #include <QHashFunctions>
@@ -16,6 +17,7 @@
 
 class song;
 class textOut;
+class QObject;
 
 // The list core: what the Library, MP3 Player, Mix Disc, Playlist and RSS lists do alike to
 // their own items, kept in one place so that a rule mended once holds in every list. Each list
@@ -33,23 +35,86 @@ class textOut;
 // it naming the same items. An item added to the list is not in the view until the next sort
 // or filter.
 //
-// Song-only members (details, trash, restore, hand-over, grouping) exist for songList<song>.
+// A change of many items at once: removals, additions, moves, a fill, a restore. While one
+// lasts, what the lists draw after each item (the shown list's rows, the song details window's
+// remix grid, the trash window's rows) waits: it is drawn once when the change ends, and
+// meanwhile at most once each time the window answers, and no sooner than kDrawEveryMs after the
+// last draw, so that a long change still shows how far it got (unless a change made with
+// drawMeanwhile false lasts: then only at the end). Changes nest: the outermost one's end draws.
+// A change that lets the window answer (turnIfDue) holds the user's commands from its first turn
+// on: they could change the items it works on.
+class bulkChange {
+public:
+    explicit bulkChange(bool drawMeanwhile = true);
+    ~bulkChange();
+    bulkChange(const bulkChange&) = delete;
+    bulkChange& operator=(const bulkChange&) = delete;
+    // Whether a change lasts now.
+    static bool active();
+    // While a change lasts: `draw` waits for its end (or a turn of the loop), once however often
+    // a draw under the same key is asked for meanwhile, and true. Outside a change: false, and
+    // the caller draws now.
+    static bool defer(const void* key, std::function<void()> draw);
+    // Makes the draws that wait now (a step that shows its first few items at once, then lets
+    // the window answer).
+    static void drawNow();
+    // A message for the status line, without fading (mainModule::setStatus): during a change the
+    // messages wait with the draws and are said together (each into the status log in turn, the
+    // last onto the line); outside a change it is said at once.
+    static void say(const QString& text);
+    // Lets the window answer once songList's kSortTurnMs have passed since it last did; false
+    // once the program has ended.
+    bool turnIfDue();
+    static constexpr qint64 kDrawEveryMs = 100;
+    // How many waiting draws were made while a change lasted (at turns of the loop), so far.
+    static quint64 drawsMeanwhile();
+
+private:
+    bool m_drawMeanwhile;
+    std::unique_ptr<QObject> m_held; // the user's commands, held from the first turn on
+};
+
 // Songs added to a list one after another in one stretch (a fill, the checkmarked songs handed
-// to another list): while a run lasts, a song list checks a song for refuseListed against a
-// table of what it lists, kept with its appends and made again after any other change, rather
-// than against every listed song; and the mix disc list's redraw after each song waits for the
-// run's end (oweRedraw), when the shown list is redrawn once. A run that lets the loop turn
-// holds the user's commands meanwhile (commandHold): they could change the listed songs.
+// to another list, dropped files) make a run: a bulk change during which a song list checks a
+// song (refuseListed, holdsSameSong, holdsFile, holdsEntryOf) against tables of what it lists,
+// kept with its appends and made again after any other change, rather than against every listed
+// song. A run that lets the loop turn holds the user's commands meanwhile (commandHold): they
+// could change the listed songs. The lists are drawn at the run's end (and, with drawMeanwhile,
+// as the window answers).
 class addRun {
 public:
-    addRun();
+    explicit addRun(bool drawMeanwhile = false);
     ~addRun();
     addRun(const addRun&) = delete;
     addRun& operator=(const addRun&) = delete;
     // The run now (a new number for each), 0 when none.
     static quint64 current();
-    static void oweRedraw();
+    // Lets the window answer when due (see bulkChange::turnIfDue).
+    bool turnIfDue() { return m_bulk.turnIfDue(); }
+
+private:
+    bulkChange m_bulk;
 };
+
+// Restore All's hand-back of the trash's songs to one list. Each song is taken back as the
+// list's restore would take it after the songs given before it (the same checks, against tables
+// of the list kept with its appends rather than a walk over it; the same ID numbers, the same
+// messages, said in turn); it is appended, and its move back to its old number worked out. The
+// moves are made at once when the run finishes: the list takes the order the moves one after
+// another would leave in one step, reordered and drawn once. It lives within an add run (the
+// tables) and a bulk change; the list changed otherwise meanwhile has the songs taken so far
+// moved one by one as it then stands.
+class restoreRun {
+public:
+    virtual ~restoreRun() = default;
+    // Takes back a copy of s; false when the list refuses it (the song stays in the trash).
+    virtual bool take(song& s) = 0;
+    // Makes the moves (the window answering as the list takes its new order).
+    virtual void finish() = 0;
+};
+
+template <class T>
+class listRestoreRun;
 
 template <class T>
 class songList {
@@ -63,6 +128,9 @@ public:
         int mode = 0;
         // The list as messages name it: "library", "playlist", ...
         QString name;
+        // The manager as its log lines name it ("mixDiscMan"): the operations every song list's
+        // manager offers alike log under "<module>.<operation>".
+        QString module;
         // The sub-menu button (0 to 3) whose picture shows the changed mark while this list is
         // on screen, and its caption ("Save Library", "Sync Changes", ...); -1: none.
         int markButton = -1;
@@ -119,11 +187,18 @@ public:
     // and the old order lets go of them a part at a time. False from it: the rest in one go.
     int removeIf(const std::function<bool(T&)>& pred, const std::function<bool()>& turn = {});
 
+    // Clear List: trashLast() trashes the last item, again and again until the list is empty,
+    // as one bulk change (drawn once, at its end), the window answering after each item, the
+    // user's commands held. False from trashLast (the item stayed: a question was cancelled)
+    // stops it, as does an end of the program. True when the list was emptied.
+    bool emptyFromEnd(const std::function<bool()>& trashLast);
+
     // ---- The changed mark (unsaved library, playlist and feeds list; unsynced player and disc)
     bool changed() const;
     // Stores the mark and shows it (show false: only stores it, for a reset).
     void setChanged(bool flag, bool show = true);
-    // Redraws the grid when this list is on screen.
+    // Redraws the grid when this list is on screen; during a bulk change, once it ends (see
+    // bulkChange).
     void redrawIfShown() const;
 
     // ---- Lookups by ID number
@@ -191,6 +266,11 @@ public:
     // Redraws the visible rows of the grid from the slider's value, in the order shown; puts
     // "(Sorted)" into an empty search box while a view is in use.
     void drawRows() const;
+    // How many times the grid's rows were drawn from a list so far.
+    static quint64 rowsDrawn() { return rowsDrawnCount(); }
+    // How many times a lookup of a song list walked the list (rather than asking an index or a
+    // run's table) so far.
+    static quint64 walks() { return walkCount(); }
 
     // ---- Checkmarks
     void checkOne(double n, const QString& force, const QString& where, const QString& detail);
@@ -344,6 +424,13 @@ public:
     itemPtr restore(song& s, const QString& where, const QString& place,
                     const std::function<void(int from, int to)>& moveBack)
         requires std::is_same_v<T, song>;
+    // restore as the managers offer it: logged under "<module>.restoreSongObject", moved back
+    // by moveOne; true when the song came back.
+    bool restoreOne(song& s, const QString& place)
+        requires std::is_same_v<T, song>;
+    // Restore All's hand-back of many songs to this list (see restoreRun), logged alike.
+    std::unique_ptr<restoreRun> beginRestore(const QString& place)
+        requires std::is_same_v<T, song>;
     // Hands song n to the trash can with its delete mark: the details window closes first (so
     // its values are stored while the song is still listed), the song leaves the list, the list
     // is marked changed, "<title> Trashed" shows and the grid is redrawn.
@@ -375,6 +462,38 @@ public:
     // A song grid column's sort key ("artist", "album", "title", "genre", "time" or "length",
     // "online?", "filename", "folder"; any case); an empty function for any other column.
     static std::function<QString(song&)> sortKeyOf(const QString& column)
+        requires std::is_same_v<T, song>;
+
+    // ---- What every song list's manager offers alike, logged under its module's name
+    // The details window on song n ("<module>.showSongDetails" logs a number outside the list).
+    void showDetailsOf(double n) const
+        requires std::is_same_v<T, song>;
+    // The details window's values stored into the song it shows ("<module>.updateSongDetails";
+    // place as storeDetails says it).
+    void storeShownDetails(const QString& place)
+        requires std::is_same_v<T, song>;
+    // Song n ("<module>.getSongReference" logs a number outside the list: nullptr), and its ID
+    // number ("<module>.getSongID": "").
+    itemPtr reference(double n) const;
+    QString idOf(double n) const;
+    // The checkmarked songs' full paths, quoted for a batch line (checkedFileList).
+    QString checkedFiles() const
+        requires std::is_same_v<T, song>;
+    // Song n takes the rating, shown on the details window's meter ("<module>.setSongRating").
+    void rate(double n, int rating)
+        requires std::is_same_v<T, song>;
+    // Song n plays (where logs a number outside the list).
+    void playOne(double n, const QString& where)
+        requires std::is_same_v<T, song>;
+    // The play button: the checkmarked songs play ("<module>.playCheckedSongs"), or without any
+    // the walk over the list starts or stops ("<module>.playNext").
+    void playCheckedOrWalk()
+        requires std::is_same_v<T, song>;
+    // The manager's single move: moveWithinList under "<module>.moveSongWithinList".
+    int moveOne(double n, double m, bool skipConfirm);
+    // Group: groupAll by the field, an entry whose song is not found moved to the top by moveOne
+    // ("<module>.groupSongs").
+    bool groupByField(const QString& field)
         requires std::is_same_v<T, song>;
 
     // ---- A long pass over the items as they stood when it began (a save that lets the window
@@ -433,6 +552,16 @@ public:
     };
 
 private:
+    static quint64& rowsDrawnCount()
+    {
+        static quint64 drawn = 0;
+        return drawn;
+    }
+    static quint64& walkCount()
+    {
+        static quint64 walked = 0;
+        return walked;
+    }
     // Every change of the items' order calls this first: the long passes keep what they read.
     void keepForPasses()
     {
@@ -441,7 +570,17 @@ private:
             h->keep();
     }
     void renumberFrom(int first);
-    void reorderedNow();
+    // After a change of the order (numbersChanged: items took other numbers, the ID index goes)
+    // or a removal: the reordered hook, the details window follows its song.
+    void reorderedNow(bool numbersChanged = true);
+    // Takes out the view's entries of items that left from the end of the list.
+    void settleView() const;
+    // restore's checks, append and messages; placed(copy) then moves the copy back.
+    itemPtr restoreCopy(song& s, const QString& where, const QString& place,
+                        const std::function<void(const itemPtr& copy)>& placed)
+        requires std::is_same_v<T, song>;
+    template <class U>
+    friend class listRestoreRun;
     void indexInvalid();
     // An ID number as the index keeps it: lower-cased.
     static QString idKey(const QString& id);
@@ -452,7 +591,8 @@ private:
     std::vector<itemPtr> m_items{nullptr}; // slot 0: the spare slot
     std::vector<heldItems*> m_held;        // the long passes over the items now
     quint64 m_itemChanges = 0;             // every change of the items: appends, removals, moves
-    std::vector<int> m_view{0};            // places 1.. ; slot 0 unused
+    mutable std::vector<int> m_view{0};    // places 1.. ; slot 0 unused
+    mutable bool m_viewTrimmed = false;    // items left from the end: entries above the count name none
     bool m_changed = false;
     bool m_playing = false;
     int m_playPlace = 0; // the place of the item last started
@@ -461,45 +601,47 @@ private:
     mutable bool m_indexValid = false;
     mutable int m_indexBuilds = 0;
     mutable idIndex m_firstByID; // lower-cased ID -> first number
-    // What refuseListed compares, for the add run `run`: the ID numbers and, by long file name,
-    // the items of the first `count` items, as the list stood after `changes` changes.
+    // What the songs of an add run are checked against (refuseListed, holdsSameSong, holdsFile,
+    // holdsEntryOf, restore): the first `count` items, as the list stood after `changes` changes,
+    // filed by the keys `kinds` names; each kind is filed from the first lookup of the run that
+    // needs it. Item numbers, not copies of the keys: a table of a million songs is made and let
+    // go of in a few blocks.
     struct listedTable {
+        enum Kind : unsigned {
+            ByID = 1,       // the exact ID number
+            ByName = 2,     // the exact long name
+            ByNameSize = 4, // the long name without regard to case, and the size
+            ByPath = 8,     // the folder (without a final "\") and the long name, without regard to case
+            ByLine = 16,    // the playlist line naming no file here
+        };
         quint64 run = 0;
         quint64 changes = 0;
         int count = 0;
-        // The table lies in parts by each key's hash, each made and let go of on its own: the
-        // room of one table for the whole library, taken or given back in one go, held the
-        // window for tens of milliseconds.
-        static constexpr size_t kParts = 64;
-        struct part {
-            QSet<QString> ids;
-            QHash<QString, std::vector<const T*>> byName;
-        };
-        std::vector<part> parts; // kParts of them once made
-        // The high bits of a mixed hash: the parts' own tables place their keys by the low bits.
-        static size_t partOf(const QString& key)
+        unsigned kinds = 0;
+        keyChains byID, byName, byNameSize, byPath, byLine;
+        keyChains* chain(unsigned kind)
         {
-            return size_t((quint64(qHash(key, 0)) * 0x9E3779B97F4A7C15ull) >> 58) % kParts;
-        }
-        bool holdsID(const QString& id) const { return parts[partOf(id)].ids.contains(id); }
-        const std::vector<const T*>* named(const QString& name) const
-        {
-            const auto& byName = parts[partOf(name)].byName;
-            const auto it = byName.constFind(name);
-            return it == byName.cend() ? nullptr : &*it;
-        }
-        void add(const T& item)
-            requires std::is_same_v<T, song>
-        {
-            const QString id = item.IDnum();
-            parts[partOf(id)].ids.insert(id);
-            const QString name = item.longFilename();
-            parts[partOf(name)].byName[name].push_back(&item);
+            switch (kind) {
+            case ByID: return &byID;
+            case ByName: return &byName;
+            case ByNameSize: return &byNameSize;
+            case ByPath: return &byPath;
+            default: return &byLine;
+            }
         }
     };
     mutable listedTable m_listed;
-    // The table for the run now, brought up to date; nullptr outside a run.
-    const listedTable* listedNow() const
+    mutable bool m_listedBusy = false; // the table is being made (a lookup meanwhile walks)
+    // The table for the run now, brought up to date with the kinds asked for; nullptr outside a
+    // run (or while it is being made).
+    const listedTable* listedNow(unsigned kinds) const
+        requires std::is_same_v<T, song>;
+    // Files item n under the kinds.
+    void file(listedTable& t, int n, unsigned kinds) const
+        requires std::is_same_v<T, song>;
+    // Whether the table holds an item of exactly that ID number (and, when `also` is given, one
+    // for which it holds).
+    bool tableHoldsID(const listedTable& t, const QString& id, const std::function<bool(const T&)>& also = {}) const
         requires std::is_same_v<T, song>;
     // The key of item n in the index.
     QString keyAt(int n) const { return idKey(at(n).IDnum()); }

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <algorithm>
@@ -103,6 +104,7 @@ typename songList<T>::itemPtr songList<T>::ptr(int n) const
 template <class T>
 bool songList<T>::append(const itemPtr& item)
 {
+    settleView(); // an entry of an item that left names none, not this one
     m_items.push_back(item);
     ++m_itemChanges;
     if (!m_useIndex || !m_indexValid)
@@ -155,11 +157,26 @@ void songList<T>::removeAt(int n)
     if (!inRange(n))
         return;
     keepForPasses();
-    m_items.erase(m_items.begin() + n);
-    renumberFrom(n);
-    reorderedNow();
-    listView::viewSongRemoved(m_view, n);
-    indexInvalid();
+    settleView();
+    if (n < count()) {
+        m_items.erase(m_items.begin() + n);
+        renumberFrom(n);
+        listView::viewSongRemoved(m_view, n);
+        reorderedNow();
+    } else {
+        // The last item leaves (as a Clear List takes them, one after another): no other item
+        // moves. The view's entry of it names no item from now on and goes at the view's next
+        // use, not in a walk over the view now; the ID index loses its number when the item
+        // was its first holder (and so its only one).
+        if (m_useIndex && m_indexValid) {
+            const QString key = keyAt(n);
+            if (m_firstByID.names(key, n))
+                m_firstByID.erase(key, n);
+        }
+        m_items.pop_back();
+        m_viewTrimmed = viewCount() > 0;
+        reorderedNow(false);
+    }
     setChanged(true);
 }
 
@@ -203,6 +220,7 @@ int songList<T>::removeIf(const std::function<bool(T&)>& pred, const std::functi
         return 0;
     // Taken in one step; the view keeps naming the same items.
     keepForPasses();
+    settleView();
     m_items.swap(kept);
     std::vector<int> view{0};
     for (size_t pos = 1; pos < m_view.size(); ++pos) {
@@ -231,6 +249,21 @@ int songList<T>::removeIf(const std::function<bool(T&)>& pred, const std::functi
 }
 
 template <class T>
+bool songList<T>::emptyFromEnd(const std::function<bool()>& trashLast)
+{
+    const commandHold held;
+    const bulkChange bulk;
+    while (count() > 0) {
+        if (!trashLast())
+            return false;
+        doEvents();
+        if (Application::programEnded())
+            return false;
+    }
+    return true;
+}
+
+template <class T>
 void songList<T>::renumberFrom(int first)
 {
     for (int n = std::max(first, 1); n <= count(); ++n)
@@ -238,9 +271,10 @@ void songList<T>::renumberFrom(int first)
 }
 
 template <class T>
-void songList<T>::reorderedNow()
+void songList<T>::reorderedNow(bool numbersChanged)
 {
-    indexInvalid();
+    if (numbersChanged)
+        indexInvalid();
     if (m_hooks.reordered)
         m_hooks.reordered();
     // The details window names its song by number: it takes the song's new one.
@@ -262,9 +296,14 @@ void songList<T>::setChanged(bool flag, bool show)
     m_changed = flag;
     if (!show)
         return;
-    appLinks& links = appLinks::get();
-    if (m_hooks.markButton >= 0 && links.listMode() == m_hooks.mode && links.mainWindowExists())
-        links.showChangedMark(m_hooks.markButton, flag, m_hooks.markCaption);
+    // During a bulk change the mark is drawn once, as the list then stands.
+    const auto showMark = [this] {
+        appLinks& links = appLinks::get();
+        if (m_hooks.markButton >= 0 && links.listMode() == m_hooks.mode && links.mainWindowExists())
+            links.showChangedMark(m_hooks.markButton, m_changed, m_hooks.markCaption);
+    };
+    if (!bulkChange::defer(&m_changed, showMark))
+        showMark();
     if (m_hooks.showChanged)
         m_hooks.showChanged(flag);
 }
@@ -272,7 +311,15 @@ void songList<T>::setChanged(bool flag, bool show)
 template <class T>
 void songList<T>::redrawIfShown() const
 {
-    if (m_hooks.redraw && appLinks::get().listMode() == m_hooks.mode)
+    const auto shown = [this] { return m_hooks.redraw && appLinks::get().listMode() == m_hooks.mode; };
+    if (!shown())
+        return;
+    // During a bulk change the list is drawn once it ends (or as the window answers), if it is on
+    // screen then.
+    if (!bulkChange::defer(this, [this, shown] {
+            if (shown())
+                m_hooks.redraw();
+        }))
         m_hooks.redraw();
 }
 
@@ -292,6 +339,7 @@ int songList<T>::numByID(const QString& id) const
         }
         return m_firstByID.find(idKey(id), [this](int n) { return keyAt(n); });
     }
+    ++walkCount();
     for (int n = 1; n <= count(); ++n)
         if (at(n).IDnum().compare(id, Qt::CaseInsensitive) == 0)
             return n;
@@ -401,12 +449,14 @@ bool songList<T>::viewInUse() const
 template <class T>
 int songList<T>::viewCount() const
 {
+    settleView();
     return static_cast<int>(m_view.size()) - 1;
 }
 
 template <class T>
 std::vector<int> songList<T>::view() const
 {
+    settleView();
     return std::vector<int>(m_view.begin() + 1, m_view.end());
 }
 
@@ -414,6 +464,17 @@ template <class T>
 void songList<T>::clearView()
 {
     m_view.assign(1, 0);
+    m_viewTrimmed = false;
+}
+
+template <class T>
+void songList<T>::settleView() const
+{
+    if (!m_viewTrimmed)
+        return;
+    m_viewTrimmed = false;
+    const int last = count();
+    std::erase_if(m_view, [last](int n) { return n > last; });
 }
 
 template <class T>
@@ -576,6 +637,7 @@ void songList<T>::clearFilter(bool quiet, const QString& noun)
 template <class T>
 void songList<T>::drawRows() const
 {
+    ++rowsDrawnCount();
     appLinks& links = appLinks::get();
     links.resetGrid(true);
     if (count() < 1)
@@ -663,6 +725,7 @@ template <class T>
 int songList<T>::move(int n, int m)
 {
     keepForPasses();
+    settleView();
     itemPtr moving = m_items[static_cast<size_t>(n)];
     m_items[0] = moving; // held aside in the spare slot
     if (n > m) {
@@ -710,7 +773,7 @@ int songList<T>::moveWithinList(double n, double m, bool skipConfirm, const QStr
         return 0;
     setChanged(true);
     const int to = move(from, target);
-    mainModule::setStatus(at(to).title() + " moved to number " + rt::str(to), false);
+    bulkChange::say(at(to).title() + " moved to number " + rt::str(to));
     redrawIfShown();
     return to;
 }
@@ -936,6 +999,7 @@ bool songList<T>::reorder(const listView::Reordering& r, const std::function<boo
     }
     // Taken in one step.
     keepForPasses();
+    settleView();
     m_items.swap(items);
     if (viewInUse() && newNumber.empty()) {
         newNumber.resize(static_cast<size_t>(n) + 1);
@@ -965,6 +1029,85 @@ bool songList<T>::reorder(const listView::Reordering& r, const std::function<boo
     }
     reorderedNow();
     return true;
+}
+
+// ---- What every song list's manager offers alike
+
+template <class T>
+void songList<T>::showDetailsOf(double n) const
+    requires std::is_same_v<T, song>
+{
+    if (require(n, m_hooks.module + ".showSongDetails", "songNum (%1) is out of range)"))
+        at(static_cast<int>(n)).showDetails();
+}
+
+template <class T>
+void songList<T>::storeShownDetails(const QString& place)
+    requires std::is_same_v<T, song>
+{
+    storeDetails(shownSongNum(), m_hooks.module + ".updateSongDetails", place);
+}
+
+template <class T>
+typename songList<T>::itemPtr songList<T>::reference(double n) const
+{
+    return require(n, m_hooks.module + ".getSongReference", "supplied songNum is invalid.") ? ptr(static_cast<int>(n))
+                                                                                          : nullptr;
+}
+
+template <class T>
+QString songList<T>::idOf(double n) const
+{
+    return require(n, m_hooks.module + ".getSongID", "songNum is out of range.") ? at(static_cast<int>(n)).IDnum()
+                                                                                 : QString();
+}
+
+template <class T>
+QString songList<T>::checkedFiles() const
+    requires std::is_same_v<T, song>
+{
+    return checkedFileList([](song& s) { return s.fullFilenameWithPath(false); });
+}
+
+template <class T>
+void songList<T>::rate(double n, int rating)
+    requires std::is_same_v<T, song>
+{
+    if (!require(n, m_hooks.module + ".setSongRating", "supplied songNum (%1) is invalid"))
+        return;
+    song& s = at(static_cast<int>(n));
+    s.rating(rating);
+    s.setRatingMeter();
+}
+
+template <class T>
+void songList<T>::playOne(double n, const QString& where)
+    requires std::is_same_v<T, song>
+{
+    if (require(n, where, "supplied song number (%1) is invalid."))
+        at(static_cast<int>(n)).play(false);
+}
+
+template <class T>
+void songList<T>::playCheckedOrWalk()
+    requires std::is_same_v<T, song>
+{
+    playChecked(
+        m_hooks.module + ".playCheckedSongs", "songs", [](song& s, textOut& out) { s.addToWMPPlaylist(out); },
+        [this] { togglePlayback(m_hooks.module + ".playNext"); });
+}
+
+template <class T>
+int songList<T>::moveOne(double n, double m, bool skipConfirm)
+{
+    return moveWithinList(n, m, skipConfirm, m_hooks.module + ".moveSongWithinList", "songNum (%1) is invalid");
+}
+
+template <class T>
+bool songList<T>::groupByField(const QString& field)
+    requires std::is_same_v<T, song>
+{
+    return groupAll(field, m_hooks.module + ".groupSongs", [this](int n) { moveOne(n, 1, true); });
 }
 
 // ---- Continuous playback
@@ -1167,38 +1310,101 @@ QString songList<T>::tempPlaylistPath()
 
 // ---- Songs only
 
+namespace {
+// The keys of a song in a list's tables (see songList::listedTable), and the compares they stand for.
+quint64 nameSizeKey(const song& s) { return keyChains::feed(s.fileSize(), keyChains::feedFolded(s.longNameView())); }
+bool sameNameAndSize(const song& a, const song& b)
+{
+    return a.fileSize() == b.fileSize() && QAnyStringView::compare(a.longNameView(), b.longNameView(), Qt::CaseInsensitive) == 0;
+}
+QAnyStringView bareFolder(QAnyStringView folder)
+{
+    return folder.visit([](auto v) -> QAnyStringView {
+        char16_t last = 0;
+        if (v.size() > 0) {
+            if constexpr (std::is_same_v<decltype(v), QStringView>)
+                last = v.utf16()[v.size() - 1];
+            else
+                last = static_cast<unsigned char>(v.data()[v.size() - 1]);
+        }
+        return last == u'\\' ? QAnyStringView(v.chopped(1)) : QAnyStringView(v);
+    });
+}
+quint64 pathKey(const song& s) { return keyChains::feedFolded(s.longNameView(), keyChains::feedFolded(bareFolder(s.folderView()))); }
+bool samePath(const song& a, const song& b)
+{
+    return QAnyStringView::compare(a.longNameView(), b.longNameView(), Qt::CaseInsensitive) == 0 &&
+           QAnyStringView::compare(bareFolder(a.folderView()), bareFolder(b.folderView()), Qt::CaseInsensitive) == 0;
+}
+}
+
 template <class T>
 bool songList<T>::refuseListed(const song& s, bool tracksExempt) const
     requires std::is_same_v<T, song>
 {
-    const listedTable* table = listedNow();
-    if (table ? table->holdsID(s.IDnum()) : holdsID(s.IDnum())) {
+    const listedTable* table = listedNow(listedTable::ByID | listedTable::ByName);
+    if (table ? tableHoldsID(*table, s.IDnum()) : holdsID(s.IDnum())) {
         mainModule::setStatus("The song [" + s.title() + "] is already on this list", false);
         return true;
     }
     // Same name and size under another ID number: only a note, the song is still taken.
-    const auto note = [&s, tracksExempt](const song& listed) {
-        if (listed.longFilename() == s.longFilename() && listed.fileSize() == s.fileSize() &&
+    const QAnyStringView name = s.longNameView();
+    const auto note = [&s, name, tracksExempt](const song& listed) {
+        if (QAnyStringView::equal(listed.longNameView(), name) && listed.fileSize() == s.fileSize() &&
             !(tracksExempt && listed.getFileType().toLower() == "cda"))
             mainModule::setStatus("The song [" + s.title() + "] appears to be a duplicate", false);
+        return false; // each such song is noted
     };
     if (table) {
-        if (const auto* named = table->named(s.longFilename()))
-            for (const song* listed : *named)
-                note(*listed);
+        table->byName.any(
+            keyChains::hashOf(keyChains::feed(name)),
+            [this, name](int a) { return QAnyStringView::equal(at(a).longNameView(), name); },
+            [this, &note](int n) { return note(at(n)); });
         return false;
     }
+    ++walkCount();
     for (int n = 1; n <= count(); ++n)
         note(at(n));
     return false;
 }
 
 template <class T>
-const typename songList<T>::listedTable* songList<T>::listedNow() const
+void songList<T>::file(listedTable& t, int n, unsigned kinds) const
+    requires std::is_same_v<T, song>
+{
+    const song& s = at(n);
+    if (kinds & listedTable::ByID)
+        t.byID.add(keyChains::hashOf(keyChains::feed(s.IDview())), n,
+                   [this, &s](int a) { return QAnyStringView::equal(at(a).IDview(), s.IDview()); });
+    if (kinds & listedTable::ByName)
+        t.byName.add(keyChains::hashOf(keyChains::feed(s.longNameView())), n,
+                     [this, &s](int a) { return QAnyStringView::equal(at(a).longNameView(), s.longNameView()); });
+    if (kinds & listedTable::ByNameSize)
+        t.byNameSize.add(keyChains::hashOf(nameSizeKey(s)), n, [this, &s](int a) { return sameNameAndSize(at(a), s); });
+    if (kinds & listedTable::ByPath)
+        t.byPath.add(keyChains::hashOf(pathKey(s)), n, [this, &s](int a) { return samePath(at(a), s); });
+    if ((kinds & listedTable::ByLine) && !s.playlistLine().isEmpty()) {
+        const QString line = s.playlistLine();
+        t.byLine.add(keyChains::hashOf(keyChains::feed(line)), n,
+                     [this, &line](int a) { return at(a).playlistLine() == line; });
+    }
+}
+
+template <class T>
+bool songList<T>::tableHoldsID(const listedTable& t, const QString& id, const std::function<bool(const T&)>& also) const
+    requires std::is_same_v<T, song>
+{
+    return t.byID.any(
+        keyChains::hashOf(keyChains::feed(id)), [this, &id](int a) { return QAnyStringView::equal(at(a).IDview(), id); },
+        [this, &also](int n) { return !also || also(at(n)); });
+}
+
+template <class T>
+const typename songList<T>::listedTable* songList<T>::listedNow(unsigned kinds) const
     requires std::is_same_v<T, song>
 {
     const quint64 run = addRun::current();
-    if (run == 0)
+    if (run == 0 || m_listedBusy)
         return nullptr;
     listedTable& t = m_listed;
     // Every change counts once, and only an append adds an item: as many more changes as more
@@ -1208,78 +1414,70 @@ const typename songList<T>::listedTable* songList<T>::listedNow() const
                m_itemChanges - t.changes == static_cast<quint64>(count() - t.count);
     };
     // A long list (the library) is taken in as the window answers, the user's commands held
-    // meanwhile; a change of the list other than an append while it answers has it taken in anew.
+    // meanwhile (a lookup while it answers walks the list); a change of the list other than an
+    // append while it answers has it taken in anew.
+    const QScopedValueRollback<bool> busy(m_listedBusy, true);
     std::unique_ptr<commandHold> held;
-    for (bool whole = false; !whole;) {
+    const auto turned = [&held](int n) {
+        if (n % 64 != 0 || msSinceEvents() < kSortTurnMs || Application::programEnded())
+            return false;
+        if (!held)
+            held = std::make_unique<commandHold>();
+        doEvents();
+        return true;
+    };
+    for (;;) {
         if (!onlyAppends()) {
-            const auto turnIfDue = [&held] {
-                if (msSinceEvents() < kSortTurnMs || Application::programEnded())
-                    return;
-                if (!held)
-                    held = std::make_unique<commandHold>();
-                doEvents();
-            };
-            // The table is made anew: an add of the list's while the window answers below
-            // takes the songs into it as it stands.
-            std::vector<typename listedTable::part> old = std::exchange(t.parts, {});
-            t.parts.resize(listedTable::kParts);
+            // Made anew, with room for the list and as many songs again (a table that grew as it
+            // filled would be made anew at each doubling).
+            for (keyChains* c : {&t.byID, &t.byName, &t.byNameSize, &t.byPath, &t.byLine})
+                c->clear();
+            t.kinds = 0;
             t.count = 0;
             t.changes = m_itemChanges - static_cast<quint64>(count());
             t.run = run;
-            // The table of an earlier run is let go of a part at a time as the window answers,
-            // each part's blocks filed by the C library at once, not all at the next large request.
-            const auto letGo = [&turnIfDue](auto& table) {
-                for (auto it = table.begin(); it != table.end();) {
-                    for (int k = 0; k < 4096 && it != table.end(); ++k)
-                        it = table.erase(it);
-                    heap::sortFreed();
-                    turnIfDue();
-                }
-            };
-            for (auto& part : old) {
-                letGo(part.ids);
-                letGo(part.byName);
-                part = {};
-                turnIfDue();
-            }
-            old.clear();
-            // Room for the list and as many songs again, a part at a time: a table that grew as
-            // it filled would be made anew in one go at each doubling.
-            const qsizetype room = (2 * qsizetype(count()) + 1024) / qsizetype(listedTable::kParts) + 64;
-            for (size_t k = 0; k < t.parts.size(); ++k) {
-                t.parts[k].ids.reserve(room);
-                t.parts[k].byName.reserve(room);
-                turnIfDue();
-            }
-            continue; // the list may have changed meanwhile
         }
-        whole = true;
-        const int last = count();
+        const size_t room = 2 * static_cast<size_t>(count()) + 1024;
+        // The kinds not kept yet, for the songs the table holds.
+        if (const unsigned missing = kinds & ~t.kinds) {
+            for (unsigned k = 1; k <= listedTable::ByLine; k <<= 1)
+                if (missing & k)
+                    t.chain(k)->reserve(room);
+            const quint64 changes = m_itemChanges;
+            bool whole = true;
+            for (int n = 1; n <= t.count && whole; ++n) {
+                file(t, n, missing);
+                if (turned(n))
+                    whole = m_itemChanges == changes;
+            }
+            if (!whole) {
+                t.run = 0; // changed meanwhile: made anew
+                continue;
+            }
+            t.kinds |= missing;
+        }
+        // The songs added since, taken as they stand now, after what their add did to them.
         const quint64 changes = m_itemChanges;
-        // The songs added since are taken as they stand now, after what their add did to them.
+        const int last = count();
+        bool whole = true;
         for (int n = t.count + 1; n <= last; ++n) {
-            const T& item = at(n);
-            t.add(item);
-            if (n % 64 != 0 || n == last || msSinceEvents() < kSortTurnMs || Application::programEnded())
+            file(t, n, t.kinds);
+            if (n == last || n % 64 != 0 || msSinceEvents() < kSortTurnMs)
                 continue;
             // The first n songs, as the list stood before the songs after them were appended.
             t.count = n;
             t.changes = changes - static_cast<quint64>(last - n);
-            if (!held)
-                held = std::make_unique<commandHold>();
-            doEvents();
-            // Changed meanwhile, or taken further in by an add of the list's while the window answered.
-            if (m_itemChanges != changes || t.count != n) {
+            if (turned(n) && m_itemChanges != changes) {
                 whole = false;
                 break;
             }
         }
-        if (whole) {
-            t.count = last;
-            t.changes = changes;
-        }
+        if (!whole)
+            continue; // appended to meanwhile: the rest is taken in; otherwise made anew
+        t.count = last;
+        t.changes = changes;
+        return &t;
     }
-    return &t;
 }
 
 template <class T>
@@ -1306,6 +1504,20 @@ template <class T>
 bool songList<T>::holdsSameSong(const song& candidate, bool ignoreRemixes) const
     requires std::is_same_v<T, song>
 {
+    if (const listedTable* t = listedNow(listedTable::ByID | listedTable::ByNameSize)) {
+        if (tableHoldsID(*t, candidate.IDnum()))
+            return true;
+        if (t->byNameSize.any(
+                keyChains::hashOf(nameSizeKey(candidate)), [&](int a) { return sameNameAndSize(at(a), candidate); },
+                [](int) { return true; }))
+            return true;
+        if (ignoreRemixes)
+            for (int r = 1; r <= candidate.remixes(); ++r)
+                if (tableHoldsID(*t, candidate.remix(r)))
+                    return true;
+        return false;
+    }
+    ++walkCount();
     for (int n = 1; n <= count(); ++n) {
         const song& listed = at(n);
         if (listed.IDnum() == candidate.IDnum())
@@ -1323,6 +1535,12 @@ template <class T>
 bool songList<T>::holdsFile(const song& s) const
     requires std::is_same_v<T, song>
 {
+    if (const listedTable* t = listedNow(listedTable::ByID | listedTable::ByNameSize))
+        return t->byNameSize.any(
+                   keyChains::hashOf(nameSizeKey(s)), [&](int a) { return sameNameAndSize(at(a), s); },
+                   [](int) { return true; }) ||
+               tableHoldsID(*t, s.IDnum(), [&s](const song& listed) { return listed.fileSize() == s.fileSize(); });
+    ++walkCount();
     for (int n = 1; n <= count(); ++n) {
         const song& listed = at(n);
         if (listed.fileSize() == s.fileSize() &&
@@ -1336,15 +1554,26 @@ template <class T>
 bool songList<T>::holdsEntryOf(const song& s) const
     requires std::is_same_v<T, song>
 {
+    const QString line = s.playlistLine();
+    if (const listedTable* t = listedNow(listedTable::ByPath | listedTable::ByLine)) {
+        if (!line.isEmpty())
+            return t->byLine.any(
+                keyChains::hashOf(keyChains::feed(line)), [&](int a) { return at(a).playlistLine() == line; },
+                [](int) { return true; });
+        return t->byPath.any(keyChains::hashOf(pathKey(s)), [&](int a) { return samePath(at(a), s); }, [&](int n) {
+            return at(n).playlistLine().isEmpty() && at(n).fileSize() == s.fileSize();
+        });
+    }
     const auto bare = [](const QString& folder) { return folder.endsWith('\\') ? folder.chopped(1) : folder; };
     const auto sameFile = [&](const song& listed) {
         return listed.playlistLine().isEmpty() && listed.fileSize() == s.fileSize() &&
                listed.longFilename().compare(s.longFilename(), Qt::CaseInsensitive) == 0 &&
                bare(listed.folder()).compare(bare(s.folder()), Qt::CaseInsensitive) == 0;
     };
+    ++walkCount();
     for (int n = 1; n <= count(); ++n) {
         const song& listed = at(n);
-        if (s.playlistLine().isEmpty() ? sameFile(listed) : listed.playlistLine() == s.playlistLine())
+        if (line.isEmpty() ? sameFile(listed) : listed.playlistLine() == line)
             return true;
     }
     return false;
@@ -1387,16 +1616,10 @@ template <class T>
 void songList<T>::sendAll(const std::vector<itemPtr>& songs, const std::function<void(song&)>& give)
     requires std::is_same_v<T, song>
 {
-    const addRun run;
-    std::unique_ptr<commandHold> held;
+    addRun run;
     for (const itemPtr& s : songs) {
         give(*s);
-        if (msSinceEvents() < kSortTurnMs)
-            continue;
-        if (!held)
-            held = std::make_unique<commandHold>();
-        doEvents();
-        if (Application::programEnded())
+        if (!run.turnIfDue())
             return;
     }
 }
@@ -1406,7 +1629,25 @@ typename songList<T>::itemPtr songList<T>::restore(song& s, const QString& where
                                                    const std::function<void(int from, int to)>& moveBack)
     requires std::is_same_v<T, song>
 {
-    const bool taken = holdsID(s.IDnum());
+    return restoreCopy(s, where, place, [this, &moveBack](const itemPtr& copy) {
+        // Back to its old number: before the song that has it now (or last).
+        if (copy->getNum() != count()) {
+            moveBack(count(), copy->getNum());
+        } else {
+            reorderedNow();
+            redrawIfShown();
+        }
+    });
+}
+
+template <class T>
+typename songList<T>::itemPtr songList<T>::restoreCopy(song& s, const QString& where, const QString& place,
+                                                       const std::function<void(const itemPtr& copy)>& placed)
+    requires std::is_same_v<T, song>
+{
+    // Within an add run (Restore All) the list's tables answer, not a walk over the list.
+    const listedTable* table = listedNow(listedTable::ByID | listedTable::ByPath | listedTable::ByLine);
+    const bool taken = table ? tableHoldsID(*table, s.IDnum()) : holdsID(s.IDnum());
     // A CD track's number is the id of its track on the disc: the list holds that very track.
     if (taken && s.getFileType().toLower() == u"cda") {
         mainModule::logError(where, "a song with this ID number already exists");
@@ -1415,14 +1656,14 @@ typename songList<T>::itemPtr songList<T>::restore(song& s, const QString& where
     // The library holds a file once: a file scanned or dropped again since its song was trashed
     // is listed already, whatever its size now. (A CD track's file names a place in a drive, which
     // other discs' tracks have too: its number says which track it is.)
-    const auto libraryHoldsFile = [this, &s] {
-        const auto bare = [](const QString& folder) { return folder.endsWith('\\') ? folder.chopped(1) : folder; };
-        for (int n = 1; n <= count(); ++n) {
-            const song& listed = at(n);
-            if (listed.longFilename().compare(s.longFilename(), Qt::CaseInsensitive) == 0 &&
-                bare(listed.folder()).compare(bare(s.folder()), Qt::CaseInsensitive) == 0)
+    const auto libraryHoldsFile = [this, &s, table] {
+        if (table)
+            return table->byPath.any(
+                keyChains::hashOf(pathKey(s)), [&](int a) { return samePath(at(a), s); }, [](int) { return true; });
+        ++walkCount();
+        for (int n = 1; n <= count(); ++n)
+            if (samePath(at(n), s))
                 return true;
-        }
         return false;
     };
     // An entry of the player, disc or playlist list is a song or a file: added again after it was
@@ -1449,15 +1690,110 @@ typename songList<T>::itemPtr songList<T>::restore(song& s, const QString& where
     }
     append(copy);
     setChanged(true); // the song is back: a change, wherever it lands
-    mainModule::setStatus(copy->title() + " restored to " + place, false);
-    // Back to its old number: before the song that has it now (or last).
-    if (copy->getNum() != count()) {
-        moveBack(count(), copy->getNum());
-    } else {
-        reorderedNow();
-        redrawIfShown();
-    }
+    bulkChange::say(copy->title() + " restored to " + place);
+    placed(copy);
     return copy;
+}
+
+// A restoreRun of songList (see there).
+template <class T>
+class listRestoreRun final : public restoreRun {
+public:
+    using itemPtr = typename songList<T>::itemPtr;
+    listRestoreRun(songList<T>& list, QString where, QString place, QString moveWhere)
+        : m_list(list), m_where(std::move(where)), m_place(std::move(place)), m_moveWhere(std::move(moveWhere)),
+          m_changes(list.m_itemChanges)
+    {
+    }
+    bool take(song& s) override
+    {
+        settleIfChanged();
+        const itemPtr copy = m_list.restoreCopy(s, m_where, m_place, [this](const itemPtr& c) {
+            // The move restore would make now, as moveWithinList makes it: before the song at the
+            // old number (the items after it, appended later in the run, move nothing of it).
+            const int from = m_list.count();
+            const int old = c->getNum();
+            const int to = std::min(m_list.insertionNumber(old), from);
+            if (old != from) {
+                bulkChange::say(c->title() + " moved to number " + rt::str(to));
+                if (to < from)
+                    m_moves.push_back({c, old, from, to});
+            }
+        });
+        m_taken = m_taken || copy != nullptr;
+        m_changes = m_list.m_itemChanges;
+        return copy != nullptr;
+    }
+    void finish() override
+    {
+        settleIfChanged();
+        if (!m_taken)
+            return;
+        if (!m_moves.empty()) {
+            std::vector<std::pair<int, int>> moves;
+            moves.reserve(m_moves.size());
+            for (const pending& p : m_moves)
+                moves.emplace_back(p.from, p.to);
+            std::unique_ptr<commandHold> held;
+            const auto turn = [&held] { return turnIfDue(held, songList<T>::kSortTurnMs); };
+            const listView::Reordering r = listView::orderAfterMoves(m_list.count(), moves, turn);
+            if (m_list.m_itemChanges == m_changes && m_list.reorder(r, turn))
+                m_moves.clear();
+            else
+                settle(); // changed meanwhile: one by one as the list stands
+        } else {
+            m_list.reorderedNow();
+        }
+        m_list.setChanged(true);
+        m_list.redrawIfShown();
+    }
+
+private:
+    struct pending {
+        itemPtr copy;
+        int old;      // the number it had, which it goes back before
+        int from, to; // the move, as the list stood when it came back
+    };
+    // The list changed otherwise than by this run's songs: the moves not made yet are made one by
+    // one, each song found where it stands now.
+    void settleIfChanged()
+    {
+        if (m_list.m_itemChanges != m_changes)
+            settle();
+    }
+    void settle()
+    {
+        for (const pending& p : m_moves)
+            for (int n = m_list.count(); n >= 1; --n)
+                if (m_list.ptr(n) == p.copy) {
+                    m_list.moveWithinList(n, p.old, true, m_moveWhere, "songNum (%1) is invalid");
+                    break;
+                }
+        m_moves.clear();
+        m_changes = m_list.m_itemChanges;
+    }
+
+    songList<T>& m_list;
+    QString m_where, m_place, m_moveWhere;
+    quint64 m_changes; // the list's changes as this run left them
+    std::vector<pending> m_moves;
+    bool m_taken = false;
+};
+
+template <class T>
+bool songList<T>::restoreOne(song& s, const QString& place)
+    requires std::is_same_v<T, song>
+{
+    return restore(s, m_hooks.module + ".restoreSongObject", place,
+                   [this](int from, int to) { moveOne(from, to, true); }) != nullptr;
+}
+
+template <class T>
+std::unique_ptr<restoreRun> songList<T>::beginRestore(const QString& place)
+    requires std::is_same_v<T, song>
+{
+    return std::make_unique<listRestoreRun<T>>(*this, m_hooks.module + ".restoreSongObject", place,
+                                               m_hooks.module + ".moveSongWithinList");
 }
 
 template <class T>
@@ -1473,7 +1809,7 @@ void songList<T>::trash(int n, bool deleteFile)
     s->deleteFile(deleteFile);
     if (ptr(s->getNum()) == s)
         removeAt(s->getNum());
-    mainModule::setStatus(s->title() + " Trashed", false);
+    bulkChange::say(s->title() + " Trashed");
     redrawIfShown();
 }
 

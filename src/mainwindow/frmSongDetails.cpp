@@ -4,6 +4,7 @@
 #include "core/mainModule.h"
 #include "core/toolBox.h"
 #include "library/libraryMan.h"
+#include "lists/songList.h"
 #include "mainwindow/frmImages.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/listman.h"
@@ -1238,6 +1239,24 @@ bool frmSongDetails::storeInto(song& s)
     return changed;
 }
 
+namespace {
+// The song the window shows, of the list it was opened from; nullptr when its list no longer
+// holds it.
+songPtr shownSong(const frmSongDetails& f)
+{
+    const int n = f.shownSongNum();
+    if (n < 1)
+        return nullptr;
+    switch (f.fromListMode()) {
+    case 0: return n <= libraryMan::getSongCount() ? libraryMan::songAt(n) : nullptr;
+    case 1: return n <= mp3man::getSongCount() ? mp3man::getSongReference(n) : nullptr;
+    case 2: return mixDiscMan::songAt(n);
+    case 3: return n <= playlistMan::getSongCount() ? playlistMan::getSongReference(n) : nullptr;
+    default: return nullptr;
+    }
+}
+}
+
 void frmSongDetails::drawRemixGrid(const song& s)
 {
     if (!visibleNow())
@@ -1245,6 +1264,29 @@ void frmSongDetails::drawRemixGrid(const song& s)
     frmSongDetails* f = frmSongDetails::get();
     if (f->shownSongNum() != s.m_num)
         return;
+    // During a bulk change (remixes found for many songs) the grid is drawn once it ends, or as
+    // the window answers, with the remixes of the song shown then.
+    static const char key = 0;
+    if (bulkChange::defer(&key, [] {
+            if (!visibleNow())
+                return;
+            if (const songPtr shown = shownSong(*frmSongDetails::get()))
+                fillRemixGrid(*shown);
+        }))
+        return;
+    fillRemixGrid(s);
+}
+
+namespace {
+quint64 g_remixGridFills = 0;
+}
+
+quint64 frmSongDetails::remixGridFills() { return g_remixGridFills; }
+
+void frmSongDetails::fillRemixGrid(const song& s)
+{
+    ++g_remixGridFills;
+    frmSongDetails* f = frmSongDetails::get();
     FlexGrid* g = f->grid;
     g->setFixedRows(0);
     g->setRows(0);

@@ -52,6 +52,9 @@ public:
     static void setRatingMeter(const song& s);
     static bool storeInto(song& s);
     static void drawRemixGrid(const song& s);
+    static void fillRemixGrid(const song& s);
+    // How many times the remix grid was filled so far.
+    static quint64 remixGridFills();
     // The ID number of the song shown (set by the fill): the close stores into a library song
     // only when the number still names that song.
     QString shownSongID() const { return m_shownSongID; }

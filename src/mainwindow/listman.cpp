@@ -9,6 +9,7 @@
 #include "core/toolBox.h"
 #include "library/libraryMan.h"
 #include "library/sizeLookupStep.h"
+#include "lists/songList.h"
 #include "players/mp3man.h"
 #include "mainwindow/frmImages.h"
 #include "mainwindow/frmMain.h"
@@ -919,7 +920,10 @@ void openDroppedItem(const QString& path)
             default: break;
             }
         }
-        refreshList();
+        // Files dropped together are drawn once, after the last (see bulkChange).
+        static const char key = 0;
+        if (!bulkChange::defer(&key, refreshList))
+            refreshList();
     }
 }
 

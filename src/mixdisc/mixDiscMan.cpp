@@ -4,6 +4,7 @@
 #include "core/clsThread.h"
 #include "core/frmLog.h"
 #include "core/frmSettings.h"
+#include "lists/listBooking.h"
 #include "lists/listView.h"
 #include "lists/songList.h"
 #include "core/mainModule.h"
@@ -58,13 +59,7 @@ bool g_burnAfterSync = false;
 // numbers; the whole list is then booked on the disc again in its new order.
 songList<song>& list()
 {
-    static songList<song> l({.mode = 2,
-                             .name = "mix disc",
-                             .markButton = 3,
-                             .markCaption = "Sync Changes",
-                             .redraw = refreshList,
-                             .renumber = [](song& s, int n) { s.setNum(n, true); },
-                             .reordered = reallocateSongs});
+    static songList<song> l(bookedListHooks(2, "mix disc", "mixDiscMan", refreshList, reallocateSongs));
     return l;
 }
 
@@ -341,21 +336,6 @@ void fitSongOnDisc(int songNum)
 }
 
 namespace {
-// Set by Shuffle and Group for the booking their new order calls for: that booking lets the
-// window answer. Any booking takes it back, so one made while the window answers runs at once.
-bool g_bookingAnswers = false;
-// Bookings of the whole list begun so far.
-quint64 g_bookings = 0;
-constexpr qint64 kBookingTurnMs = 20;
-
-// Runs a reordering of the whole list whose booking lets the window answer.
-void reorderAnswering(const std::function<void()>& reorder)
-{
-    g_bookingAnswers = true;
-    reorder();
-    g_bookingAnswers = false;
-}
-
 // What a booking reads besides the songs, and the room it has left so far.
 struct discState {
     double capacity, remaining, used;
@@ -364,67 +344,21 @@ struct discState {
 };
 discState discNow() { return {g_capacityBytes, g_remainingBytes, g_usedBytes, outputFolder()}; }
 
-// Set while a step runs whose booking of the list is held back (it would be booked again just
-// after); g_bookingOwed: a booking was held back since the list was last booked.
-bool g_bookingHeld = false;
-bool g_bookingOwed = false;
-
-void bookingHeld(const std::function<void()>& step)
+// The list's booking on the disc.
+listBooking<discState>& booking()
 {
-    // Held steps may nest: the outer one holds on after the inner one.
-    const bool was = std::exchange(g_bookingHeld, true);
-    step();
-    g_bookingHeld = was;
-}
-
-// Books the list once for the steps whose booking was held back, letting the window answer.
-void bookOwed()
-{
-    if (g_bookingOwed)
-        reorderAnswering([] { reallocateSongs(); });
-}
-}
-
-void reallocateSongs()
-{
-    if (g_bookingHeld) {
-        g_bookingOwed = true;
-        return;
-    }
-    g_bookingOwed = false;
-    const bool answer = std::exchange(g_bookingAnswers, false);
-    const quint64 run = ++g_bookings;
-    // The output folder is listed once for the whole booking, and what the looks at the copies
-    // log is written in one go.
-    fs::FolderListings listings;
-    const mainModule::debugLogBatch logBatch;
-    std::unique_ptr<commandHold> held;
-    quint64 items = list().itemChanges();
-    g_remainingBytes = g_capacityBytes;
-    g_usedBytes = 0;
-    for (int n = 1; n <= count(); ++n) {
-        at(n).setNum(n, false);
-        if (!answer || n == count() || msSinceEvents() < kBookingTurnMs)
-            continue;
-        if (!held)
-            held = std::make_unique<commandHold>();
-        const discState before = discNow();
-        listings.outside([] {
-            doEvents();
-            mainModule::debugLogBatch::turn();
-        });
-        // A booking made meanwhile booked the list as it stands.
-        if (g_bookings != run)
-            return;
-        // The list or the disc changed meanwhile: the booking starts again.
-        if (list().itemChanges() != items || !(discNow() == before)) {
-            items = list().itemChanges();
+    static listBooking<discState> b(
+        list,
+        [] {
             g_remainingBytes = g_capacityBytes;
             g_usedBytes = 0;
-            n = 0;
-        }
-    }
+        },
+        discNow);
+    return b;
 }
+}
+
+void reallocateSongs() { booking().book(); }
 
 void updateFillMeter()
 {
@@ -478,11 +412,8 @@ void addSong(song& theSong, const QString& offlineText, bool quiet)
         return;
     songPtr copy = appendSong(theSong, offlineText);
     setUnsyncedChanges(true);
-    // Songs added in a row are drawn once, after the last.
-    if (addRun::current())
-        addRun::oweRedraw();
-    else
-        listman::refreshList();
+    // Songs added in a run are drawn once, at its end (see bulkChange).
+    list().redrawIfShown();
     updateFillMeter();
     if (!quiet)
         mainModule::setStatus(copy->title() + " added to mix disc", false);
@@ -497,11 +428,9 @@ void addDroppedFile(const QString& path)
     addSong(*s, QString(), false);
 }
 
-bool restoreSongObject(song& theSong)
-{
-    return list().restore(theSong, "mixDiscMan.restoreSongObject", "the mix disc",
-                          [](int from, int to) { moveSongWithinList(from, to, true); }) != nullptr;
-}
+bool restoreSongObject(song& theSong) { return list().restoreOne(theSong, "the mix disc"); }
+
+std::unique_ptr<restoreRun> beginRestore() { return list().beginRestore("the mix disc"); }
 
 void trashSong(double songNum)
 {
@@ -526,29 +455,9 @@ void trashCheckedSongs()
 
 void clearList()
 {
-    const commandHold held;
-    // The last song leaving changes nothing of the booking of those before it: once the list is
-    // booked as it stands, the songs go without a booking each, and the list is booked once
-    // after the last. A checkmarked song, or the list or the disc changed while the window answered: the next song's
-    // leaving books it again.
-    bool booked = false;
-    quint64 items = 0;
-    discState disc{};
-    while (count() > 0) {
-        // A checkmarked last song takes every checkmarked one with it, from anywhere in the list.
-        if (booked && !at(count()).checked() && list().itemChanges() == items && discNow() == disc)
-            bookingHeld([] { trashSong(count()); });
-        else
-            trashSong(count());
-        booked = true;
-        items = list().itemChanges();
-        disc = discNow();
-        doEvents();
-    }
-    if (g_bookingOwed) {
-        bookOwed();
+    // A checkmarked last song takes every checkmarked one with it, from anywhere in the list.
+    if (booking().emptyFromEnd([] { trashSong(count()); }, [] { return at(count()).checked(); }))
         updateFillMeter();
-    }
 }
 
 void removeSongFromList(double songNum)
@@ -557,12 +466,7 @@ void removeSongFromList(double songNum)
         list().removeAt(static_cast<int>(songNum));
 }
 
-QString getSongID(double songNum)
-{
-    if (!list().require(songNum, "mixDiscMan.getSongID", "songNum is out of range."))
-        return QString();
-    return at(static_cast<int>(songNum)).IDnum();
-}
+QString getSongID(double songNum) { return list().idOf(songNum); }
 
 void reset()
 {
@@ -635,30 +539,17 @@ void moveSongGroup(double songNum, double newPos)
 {
     if (!valid(songNum))
         return;
-    // A move reads nothing of the booking: the list is booked once, after the last.
-    bookingHeld([songNum, newPos] {
-        list().moveGroup(
-            static_cast<int>(songNum), newPos, "songs", [](int n, double target) { moveSongWithinList(n, target, true); },
-            true);
-    });
-    bookOwed();
+    booking().moveGroup(static_cast<int>(songNum), newPos);
 }
 
 void moveSongWithinList(double songNum, double newPos, bool skipConfirmation)
 {
-    list().moveWithinList(songNum, newPos, skipConfirmation, "mixDiscMan.moveSongWithinList", "songNum (%1) is invalid");
+    list().moveOne(songNum, newPos, skipConfirmation);
 }
 
-void showSongDetails(double songNum)
-{
-    if (list().require(songNum, "mixDiscMan.showSongDetails", "songNum (%1) is out of range)"))
-        at(static_cast<int>(songNum)).showDetails();
-}
+void showSongDetails(double songNum) { list().showDetailsOf(songNum); }
 
-void updateSongDetails()
-{
-    list().storeDetails(songList<song>::shownSongNum(), "mixDiscMan.updateSongDetails", "on the mix disc");
-}
+void updateSongDetails() { list().storeShownDetails("on the mix disc"); }
 
 double getSongNumByID(const QString& id) { return list().numByID(id); }
 
@@ -1384,7 +1275,7 @@ void pickRandomSongs(bool useMoodRing)
                 ++misses;
             return count() > before;
         },
-        refreshList);
+        [] { list().redrawIfShown(); });
 }
 
 bool pickRandomSong(bool useMoodRing)
@@ -1413,17 +1304,9 @@ bool pickRandomSong(bool useMoodRing)
     return true;
 }
 
-void shuffleSongs()
-{
-    reorderAnswering([] { list().shuffleAll(); });
-}
+void shuffleSongs() { booking().shuffle(); }
 
-void groupSongs(const QString& fieldName)
-{
-    reorderAnswering([&fieldName] {
-        list().groupAll(fieldName, "mixDiscMan.groupSongs", [](int n) { moveSongWithinList(n, 1, true); });
-    });
-}
+void groupSongs(const QString& fieldName) { booking().group(fieldName); }
 
 double findSongNumByID(const QString& id) { return getSongNumByID(id); }
 
@@ -1442,44 +1325,19 @@ void sendSongsToAnotherMode(unsigned char targetMode, double songNum)
     });
 }
 
-void playCheckedSongs()
-{
-    list().playChecked("mixDiscMan.playCheckedSongs", "songs", [](song& s, textOut& out) { s.addToWMPPlaylist(out); },
-                       [] { list().togglePlayback("mixDiscMan.playNext"); });
-}
+void playCheckedSongs() { list().playCheckedOrWalk(); }
 
-void playSong(double songNum)
-{
-    if (list().require(songNum, "mixDiscMan.playSong", "supplied song number (%1) is invalid."))
-        at(static_cast<int>(songNum)).play(false);
-}
+void playSong(double songNum) { list().playOne(songNum, "mixDiscMan.playSong"); }
 
-void setSongRating(double songNum, int rating)
-{
-    if (!list().require(songNum, "mixDiscMan.setSongRating", "supplied songNum (%1) is invalid"))
-        return;
-    song& s = at(static_cast<int>(songNum));
-    s.rating(rating);
-    s.setRatingMeter();
-}
+void setSongRating(double songNum, int rating) { list().rate(songNum, rating); }
 
-songPtr getSongReference(double songNum)
-{
-    if (!list().require(songNum, "mixDiscMan.getSongReference", "supplied songNum is invalid."))
-        return nullptr;
-    return list().ptr(static_cast<int>(songNum));
-}
+songPtr getSongReference(double songNum) { return list().reference(songNum); }
 
-QString getCheckedFileList()
-{
-    return list().checkedFileList([](song& s) { return s.fullFilenameWithPath(false); });
-}
+QString getCheckedFileList() { return list().checkedFiles(); }
 
 void exportHTML(const QString& path, const QStringList& fields)
 {
-    libraryMan::exportHTMLList(path, fields, "Mix Disc", [](textOut& out, const QStringList& used) {
-        list().forEachListedAnswering([&](song& s) { s.addToHTMLFile(out, used); });
-    }, libraryMan::HeaderCells::Close);
+    libraryMan::exportListHTML(path, fields, "Mix Disc", list());
 }
 
 bool continuousPlay() { return list().playing(); }

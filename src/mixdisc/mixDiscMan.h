@@ -2,6 +2,7 @@
 #include "library/libraryMan.h"
 #include "song/song.h"
 #include <QString>
+#include <memory>
 #include <QStringList>
 #include <QVector>
 #include <vector>
@@ -9,6 +10,8 @@
 // The Mix Disc list (mode 2): songs gathered to be copied into one output folder and burned
 // onto one disc, the disc-space model that books them, the settings of that disc, the
 // exploration of the output folder, the sync into it and the burner start.
+class restoreRun;
+
 namespace mixDiscMan {
 
 // ---- Disc settings and disc-space model
@@ -67,6 +70,8 @@ void addDroppedFile(const QString& path);
 // Takes back a copy of a trashed song at its old number (under a new ID number when the list
 // holds its own meanwhile); false when it was refused: a CD track the list holds already.
 bool restoreSongObject(song& theSong);
+// Restore All's hand-back of many trashed songs to the list (see restoreRun).
+std::unique_ptr<restoreRun> beginRestore();
 void trashSong(double songNum);
 void trashCheckedSongs();
 void clearList();

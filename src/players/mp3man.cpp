@@ -5,6 +5,7 @@
 #include "core/clsThread.h"
 #include "core/frmLog.h"
 #include "core/frmSettings.h"
+#include "lists/listBooking.h"
 #include "lists/listView.h"
 #include "lists/songList.h"
 #include "core/mainModule.h"
@@ -71,13 +72,7 @@ QTimer* g_scanTimer = nullptr;
 // move or a removal the whole list is booked on the players again, in its new order.
 songList<song>& list()
 {
-    static songList<song> l({.mode = 1,
-                             .name = "mp3 player",
-                             .markButton = 3,
-                             .markCaption = "Sync Changes",
-                             .redraw = refreshList,
-                             .renumber = [](song& s, int n) { s.setNum(n, true); },
-                             .reordered = reallocateSongs});
+    static songList<song> l(bookedListHooks(1, "mp3 player", "mp3man", refreshList, reallocateSongs));
     return l;
 }
 
@@ -958,11 +953,9 @@ int getSongCount() { return list().count(); }
 
 void clearSongs() { list().clear(); }
 
-bool restoreSongObject(song& s)
-{
-    return list().restore(s, "mp3man.restoreSongObject", "mp3 player",
-                          [](int from, int to) { moveSongWithinList(from, to, true); }) != nullptr;
-}
+bool restoreSongObject(song& s) { return list().restoreOne(s, "mp3 player"); }
+
+std::unique_ptr<restoreRun> beginRestore() { return list().beginRestore("mp3 player"); }
 
 void refreshList()
 {
@@ -982,118 +975,35 @@ void checkRange(double first, double second) { list().checkRange(first, second);
 
 void sortByColumn(const QString& column) { list().sortByAnswering(songList<song>::sortKeyOf(column)); }
 
-void showSongDetails(double songNum)
-{
-    if (list().require(songNum, "mp3man.showSongDetails", "songNum (%1) is out of range)"))
-        songAt(static_cast<int>(songNum)).showDetails();
-}
+void showSongDetails(double songNum) { list().showDetailsOf(songNum); }
 
-void updateSongDetails()
-{
-    list().storeDetails(songList<song>::shownSongNum(), "mp3man.updateSongDetails", "on the player list");
-}
+void updateSongDetails() { list().storeShownDetails("on the player list"); }
 
 double getSongNumByID(const QString& id) { return list().numByID(id); }
 
-QString getSongID(double songNum)
-{
-    if (!list().require(songNum, "mp3man.getSongID", "songNum is out of range."))
-        return QString();
-    return songAt(static_cast<int>(songNum)).IDnum();
-}
+QString getSongID(double songNum) { return list().idOf(songNum); }
 
-songPtr getSongReference(double songNum)
-{
-    if (!list().require(songNum, "mp3man.getSongReference", "supplied songNum is invalid."))
-        return nullptr;
-    return list().ptr(static_cast<int>(songNum));
-}
+songPtr getSongReference(double songNum) { return list().reference(songNum); }
 
 bool viewInUse() { return list().viewInUse(); }
 
 std::vector<int> viewOrder() { return list().view(); }
 
 namespace {
-// Set by Shuffle and Group for the booking their new order calls for: that booking lets the
-// window answer. Any booking takes it back, so one made while the window answers runs at once.
-bool g_bookingAnswers = false;
-// Bookings of the whole list begun so far.
-quint64 g_bookings = 0;
-// Set while songs leave the end of the list that fit on no player: a booking then would find
-// the songs before them as they are (see syncMP3), so the list is booked once after the last.
-bool g_bookingHeld = false;
-// A booking was held back since the list was last booked.
-bool g_bookingOwed = false;
-constexpr qint64 kBookingTurnMs = 20;
-
-
-// Runs a reordering of the whole list whose booking lets the window answer.
-void reorderAnswering(const std::function<void()>& reorder)
-{
-    g_bookingAnswers = true;
-    reorder();
-    g_bookingAnswers = false;
-}
-
-// Runs a step whose booking of the list is held back (it would be booked again just after).
-void bookingHeld(const std::function<void()>& step)
-{
-    // Held steps may nest: the outer one holds on after the inner one.
-    const bool was = std::exchange(g_bookingHeld, true);
-    step();
-    g_bookingHeld = was;
-}
-
-// Books the list once for the steps whose booking was held back, letting the window answer.
-void bookOwed()
-{
-    if (g_bookingOwed)
-        reorderAnswering([] { reallocateSongs(); });
-}
-
 // What a booking reads besides the songs: the players and their room.
 std::vector<mp3DeviceRecord> devicesNow() { return {g_devices.begin() + 1, g_devices.end()}; }
+
+// The list's booking on the players. It is held back while songs leave the end of the list that
+// fit on no player: a booking then would find the songs before them as they are (see syncMP3),
+// so the list is booked once after the last.
+listBooking<std::vector<mp3DeviceRecord>>& booking()
+{
+    static listBooking<std::vector<mp3DeviceRecord>> b(list, resetDeviceSpace, devicesNow);
+    return b;
+}
 }
 
-void reallocateSongs()
-{
-    if (g_bookingHeld) {
-        g_bookingOwed = true;
-        return;
-    }
-    g_bookingOwed = false;
-    const bool answer = std::exchange(g_bookingAnswers, false);
-    const quint64 run = ++g_bookings;
-    // The folders of the copies are listed once for the whole booking, and what the looks at
-    // the copies log is written in one go.
-    fs::FolderListings listings;
-    const mainModule::debugLogBatch logBatch;
-    std::unique_ptr<commandHold> held;
-    quint64 items = list().itemChanges();
-    resetDeviceSpace();
-    for (int n = 1; n <= getSongCount(); ++n) {
-        songAt(n).setNum(n, false);
-        if (!answer || n == getSongCount() || msSinceEvents() < kBookingTurnMs)
-            continue;
-        if (!held)
-            held = std::make_unique<commandHold>();
-        const std::vector<mp3DeviceRecord> devices(g_devices.begin() + 1, g_devices.end());
-        listings.outside([] {
-            doEvents();
-            mainModule::debugLogBatch::turn();
-        });
-        // A booking made meanwhile booked the list as it stands.
-        if (g_bookings != run)
-            return;
-        // The list or its players changed meanwhile: the booking starts again.
-        if (list().itemChanges() != items ||
-            !std::equal(devices.begin(), devices.end(), g_devices.begin() + 1, g_devices.end())) {
-            items = list().itemChanges();
-            resetDeviceSpace();
-            n = 0;
-        }
-    }
-}
+void reallocateSongs() { booking().book(); }
 
 // ---- Moving songs within the list
 
@@ -1106,36 +1016,20 @@ void moveSong(double songNum, double newNum)
 void moveSongWithinList(double songNum, double newNum, bool noConfirm)
 {
     // The list books its songs on the players again in the new order.
-    list().moveWithinList(songNum, newNum, noConfirm, "mp3man.moveSongWithinList", "songNum (%1) is invalid");
+    list().moveOne(songNum, newNum, noConfirm);
 }
 
 void moveSongGroup(double songNum, double newNum)
 {
-    // A move reads nothing of the booking: the list is booked once, after the last.
-    bool moved = false;
-    bookingHeld([&moved, songNum, newNum] {
-        moved = list().moveGroup(
-            static_cast<int>(songNum), newNum, "songs", [](int n, double target) { moveSongWithinList(n, target, true); },
-            true);
-    });
-    bookOwed();
-    if (moved)
+    if (booking().moveGroup(static_cast<int>(songNum), newNum))
         setUnsyncedChanges(true);
 }
 
 // ---- Adding, trashing and filtering
 
-void playCheckedSongs()
-{
-    list().playChecked("mp3man.playCheckedSongs", "songs", [](song& s, textOut& out) { s.addToWMPPlaylist(out); },
-                       [] { list().togglePlayback("mp3man.playNext"); });
-}
+void playCheckedSongs() { list().playCheckedOrWalk(); }
 
-void playSong(double songNum)
-{
-    if (list().require(songNum, "mp3Man.playSong", "supplied song number (%1) is invalid."))
-        songAt(static_cast<int>(songNum)).play(false);
-}
+void playSong(double songNum) { list().playOne(songNum, "mp3Man.playSong"); }
 
 void addSong(song& s, const QString& offline, bool quiet)
 {
@@ -1199,25 +1093,7 @@ void trashCheckedSongs()
 
 void emptyPlayer()
 {
-    const commandHold held;
-    // The last song leaving changes nothing of the booking of those before it: once the list is
-    // booked as it stands, the songs go without a booking each, and the list is booked once
-    // after the last. The list or a player changed while the window answered: the next song's
-    // leaving books it again.
-    bool booked = false;
-    quint64 items = 0;
-    std::vector<mp3DeviceRecord> devices;
-    while (getSongCount() > 0) {
-        if (booked && list().itemChanges() == items && devicesNow() == devices)
-            bookingHeld([] { trashSong(getSongCount(), true); });
-        else
-            trashSong(getSongCount(), true);
-        booked = true;
-        items = list().itemChanges();
-        devices = devicesNow();
-        doEvents();
-    }
-    bookOwed();
+    booking().emptyFromEnd([] { trashSong(getSongCount(), true); });
 }
 
 void removeSongFromList(double songNum)
@@ -1663,14 +1539,14 @@ void syncMP3()
     if (n >= 1) {
         trashSong(n, true);
         bool trimmed = false;
-        g_bookingHeld = true;
+        booking().setHeld(true);
         for (int last = getSongCount(); last >= 1 && songAt(last).outputDevice() < 1; last = getSongCount()) {
             trashSong(last, true);
             trimmed = true;
             if (getSongCount() >= last)
                 break; // it stayed: nothing more leaves
         }
-        g_bookingHeld = false;
+        booking().setHeld(false);
         if (trimmed)
             reallocateSongs();
     }
@@ -1880,7 +1756,7 @@ void pickRandomSongs(bool useMoodRing)
             pickRandomSong(useMoodRing);
             return getSongCount() > before;
         },
-        refreshList);
+        [] { list().redrawIfShown(); });
 }
 
 int pickChance(song& s)
@@ -1919,17 +1795,9 @@ void pickRandomSong(bool useMoodRing)
     genreManager::addToFill(size);
 }
 
-void shuffleSongs()
-{
-    reorderAnswering([] { list().shuffleAll(); });
-}
+void shuffleSongs() { booking().shuffle(); }
 
-void groupSongs(const QString& fieldName)
-{
-    reorderAnswering([&fieldName] {
-        list().groupAll(fieldName, "mp3man.groupSongs", [](int n) { moveSongWithinList(n, 1, true); });
-    });
-}
+void groupSongs(const QString& fieldName) { booking().group(fieldName); }
 
 double findSongNumByID(const QString& id) { return getSongNumByID(id); }
 
@@ -1956,14 +1824,7 @@ void sendSongsToAnotherMode(int targetMode, double songNum)
                             [targetMode](song& s) { songList<song>::handTo(s, targetMode, 1); });
 }
 
-void setSongRating(double songNum, int rating)
-{
-    if (!list().require(songNum, "mp3man.setSongRating", "supplied songNum (%1) is invalid"))
-        return;
-    song& s = songAt(static_cast<int>(songNum));
-    s.rating(rating);
-    s.setRatingMeter();
-}
+void setSongRating(double songNum, int rating) { list().rate(songNum, rating); }
 
 void refreshPlayer()
 {
@@ -2075,10 +1936,7 @@ void checkPlayedSongs()
         songAt(i).setChecked(i < n ? "true" : "false");
 }
 
-QString getCheckedFileList()
-{
-    return list().checkedFileList([](song& s) { return s.fullFilenameWithPath(false); });
-}
+QString getCheckedFileList() { return list().checkedFiles(); }
 
 // ---- HTML export and continuous playback
 
@@ -2093,9 +1951,7 @@ QString listTitle()
 
 void exportHTML(const QString& path, const QStringList& fields)
 {
-    libraryMan::exportHTMLList(path, fields, listTitle(), [](textOut& f, const QStringList& used) {
-        list().forEachListedAnswering([&](song& s) { s.addToHTMLFile(f, used); });
-    }, libraryMan::HeaderCells::Close);
+    libraryMan::exportListHTML(path, fields, listTitle(), list());
 }
 
 bool continuousPlay() { return list().playing(); }

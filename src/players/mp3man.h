@@ -3,11 +3,14 @@
 #include "song/song.h"
 #include <QByteArray>
 #include <QString>
+#include <memory>
 #include <QStringList>
 #include <vector>
 
 // The MP3 players: the table of player drives with their device types, the allocation of the
 // MP3 Player list (mode 1) to the drives, exploring a drive, and the list itself.
+class restoreRun;
+
 namespace mp3man {
 
 // ---- Device table
@@ -128,6 +131,8 @@ void clearSongs();
 // Takes back a copy of a trashed song at its old number (under a new ID number when the list
 // holds its own meanwhile); false when it was refused: a CD track the list holds already.
 bool restoreSongObject(song& s);
+// Restore All's hand-back of many trashed songs to the list (see restoreRun).
+std::unique_ptr<restoreRun> beginRestore();
 void refreshList();
 void checkSong(double songNum, const QString& force);
 void checkAll(bool check);

@@ -44,6 +44,7 @@
 #include <QStringEncoder>
 #include <QUrl>
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <vector>
 
@@ -61,6 +62,7 @@ songList<song>& list()
 {
     static songList<song> l({.mode = 3,
                              .name = "playlist",
+                             .module = "playlistMan",
                              .markButton = 3,
                              .markCaption = "Save Playlist",
                              .redraw = refreshList,
@@ -142,11 +144,9 @@ void reset()
     list().setPlayingID(QString());
 }
 
-bool restoreSongObject(song& s)
-{
-    return list().restore(s, "playlistMan.restoreSongObject", "playlist",
-                          [](int from, int to) { moveSongWithinList(from, to, true); }) != nullptr;
-}
+bool restoreSongObject(song& s) { return list().restoreOne(s, "playlist"); }
+
+std::unique_ptr<restoreRun> beginRestore() { return list().beginRestore("playlist"); }
 
 void refreshList() { list().drawRows(); }
 
@@ -166,27 +166,15 @@ void checkRange(double a, double b) { list().checkRange(a, b); }
 
 void sortByColumn(const QString& column) { list().sortByAnswering(songList<song>::sortKeyOf(column)); }
 
-void showSongDetails(double songNum)
-{
-    if (list().require(songNum, "playlistMan.showSongDetails", "songNum (%1) is out of range)"))
-        at(static_cast<int>(songNum)).showDetails();
-}
+void showSongDetails(double songNum) { list().showDetailsOf(songNum); }
 
-void updateSongDetails()
-{
-    list().storeDetails(songList<song>::shownSongNum(), "playlistMan.updateSongDetails", "on the playlist");
-}
+void updateSongDetails() { list().storeShownDetails("on the playlist"); }
 
 int getSongNumByID(const QString& id) { return list().numByID(id); }
 
 int findSongNumByID(const QString& id) { return getSongNumByID(id); }
 
-QString getSongID(double songNum)
-{
-    if (!list().require(songNum, "playlistMan.getSongID", "songNum is out of range."))
-        return QString();
-    return at(static_cast<int>(songNum)).IDnum();
-}
+QString getSongID(double songNum) { return list().idOf(songNum); }
 
 void setSongRating(double songNum, int rating)
 {
@@ -199,17 +187,9 @@ void setSongRating(double songNum, int rating)
     setDirty(true);
 }
 
-songPtr getSongReference(double songNum)
-{
-    if (!list().require(songNum, "playlistMan.getSongReference", "supplied songNum is invalid."))
-        return nullptr;
-    return list().ptr(static_cast<int>(songNum));
-}
+songPtr getSongReference(double songNum) { return list().reference(songNum); }
 
-QString getCheckedFileList()
-{
-    return list().checkedFileList([](song& s) { return s.fullFilenameWithPath(false); });
-}
+QString getCheckedFileList() { return list().checkedFiles(); }
 
 bool viewInUse() { return list().viewInUse(); }
 
@@ -228,10 +208,7 @@ void moveSong(double songNum, double newNum)
         setDirty(true);
 }
 
-void moveSongWithinList(double songNum, double newNum, bool noConfirm)
-{
-    list().moveWithinList(songNum, newNum, noConfirm, "playlistMan.moveSongWithinList", "songNum (%1) is invalid");
-}
+void moveSongWithinList(double songNum, double newNum, bool noConfirm) { list().moveOne(songNum, newNum, noConfirm); }
 
 void moveSongGroup(double songNum, double newNum)
 {
@@ -269,11 +246,7 @@ void playNext() { list().playNextSong("playlistMan.playNext", updateBookmark); }
 
 void stopPlayback() { list().stopContinuous(); }
 
-void playSong(double songNum)
-{
-    if (list().require(songNum, "playlistMan.playSong", "supplied song number (%1) is invalid."))
-        at(static_cast<int>(songNum)).play(false);
-}
+void playSong(double songNum) { list().playOne(songNum, "playlistMan.playSong"); }
 
 namespace {
 // bookmark: the save that keeps a new bookmark, which asks nothing.
@@ -331,11 +304,8 @@ void addSong(song& s, const QString& offlineText, bool silent)
     else if (!copy->offline())
         copy->offline(!toolBox::fileReadable(copy->fullFilenameWithPath(false)));
     setDirty(true);
-    // Songs added in a row are drawn once, after the last.
-    if (addRun::current())
-        addRun::oweRedraw();
-    else
-        listman::refreshList();
+    // Songs added in a run are drawn once, at its end (see bulkChange).
+    list().redrawIfShown();
     if (!silent)
         mainModule::setStatus(copy->title() + " added to playlist", false);
     genreManager::addToFill(1);
@@ -418,16 +388,13 @@ void clearList()
 {
     if (refusedWhileBusy())
         return;
-    const commandHold held;
-    while (getSongCount() > 0) {
-        const int before = getSongCount();
-        trashSong(before);
-        doEvents();
-        // Cancel keeps the song: the clear ends there and the playlist stays unsaved.
-        if (getSongCount() >= before)
-            return;
-    }
-    setDirty(false);
+    // Cancel keeps the song: the clear ends there and the playlist stays unsaved.
+    if (list().emptyFromEnd([] {
+            const int before = getSongCount();
+            trashSong(before);
+            return getSongCount() < before;
+        }))
+        setDirty(false);
 }
 
 void removeSongFromList(double songNum)
@@ -450,10 +417,7 @@ void shuffleSongs()
     list().shuffleAll();
 }
 
-void groupSongs(const QString& byField)
-{
-    list().groupAll(byField, "playlistMan.groupSongs", [](int n) { moveSongWithinList(n, 1, true); });
-}
+void groupSongs(const QString& byField) { list().groupByField(byField); }
 
 // ---- Sending songs to other lists
 
@@ -682,31 +646,27 @@ void fillEntry(song& s, const Collected& c, bool guess, bool ownID, Known& known
     }
 }
 
-// The load's redraws and turns of the event loop. The grid is drawn with each song while the
-// songs still fill its first page, then at most every tenth of a second: the list grows on
-// screen, and twenty thousand songs no longer mean twenty thousand redraws. The window answers
-// after the first entry and then every hundredth of a second (not after every entry: twenty
-// thousand looks for events cost more than the entries). The folder listings the load keeps
-// are set aside while the event loop runs, and the lines it logged are written there once a
-// second.
+// The load's redraws and turns of the event loop. The load is a bulk change: the grid is drawn
+// with each song while the songs still fill its first page, then at most once a tenth of a
+// second as the window answers (see bulkChange), and once at the end: the list grows on screen,
+// and twenty thousand songs no longer mean twenty thousand redraws. The window answers after the
+// first entry and then every hundredth of a second (not after every entry: twenty thousand looks
+// for events cost more than the entries). The folder listings the load keeps are set aside while
+// the event loop runs, and the lines it logged are written there once a second.
 class LoadPace {
 public:
-    explicit LoadPace(fs::FolderListings& listings) : m_listings(listings) { m_sinceDraw.start(); }
+    explicit LoadPace(fs::FolderListings& listings) : m_listings(listings) { m_bulk.emplace(); }
 
     void entryAdded(bool added)
     {
-        bool drew = false;
-        if (added && listman::getMode() == 3 &&
-            (getSongCount() <= listman::getVisibleRowCount() + 1 || m_sinceDraw.elapsed() >= kRedrawMs)) {
-            refreshList();
-            m_sinceDraw.restart();
-            drew = true;
+        if (added) {
+            list().redrawIfShown();
+            if (listman::getMode() == 3 && getSongCount() <= listman::getVisibleRowCount() + 1) {
+                bulkChange::drawNow();
+                m_sinceEvents.invalidate(); // the window shows it
+            }
         }
-        if (drew || !m_sinceEvents.isValid() || m_sinceEvents.elapsed() >= kEventsMs) {
-            mainModule::debugLogBatch::turn();
-            m_listings.outside(doEvents);
-            m_sinceEvents.start();
-        }
+        turnIfDue();
     }
     // Lets the window answer when it is due.
     void turnIfDue()
@@ -723,19 +683,14 @@ public:
         m_listings.outside([&busy] { ::waitWhile(busy); });
         m_sinceEvents.start();
     }
-    // The songs that came after the last redraw.
-    static void finish()
-    {
-        if (listman::getMode() == 3)
-            refreshList();
-    }
+    // The load has read its entries: the songs that came after the last draw are drawn.
+    void finish() { m_bulk.reset(); }
 
 private:
-    static constexpr qint64 kRedrawMs = 100;
     static constexpr qint64 kEventsMs = 10;
     fs::FolderListings& m_listings;
-    QElapsedTimer m_sinceDraw;
     QElapsedTimer m_sinceEvents;
+    std::optional<bulkChange> m_bulk;
 };
 
 // The lines read since the last entry, which go with the next one, and the later listings of
@@ -2163,7 +2118,7 @@ void pickRandomSongs(bool useMoodRing)
             added += 1;
             return true;
         },
-        refreshList);
+        [] { list().redrawIfShown(); });
 }
 
 bool pickRandomSong(bool useMoodRing)

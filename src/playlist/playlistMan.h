@@ -2,10 +2,13 @@
 #include "library/libraryMan.h"
 #include "song/song.h"
 #include <QString>
+#include <memory>
 #include <QStringList>
 #include <QVector>
 
 // The Playlist list (mode 3): its songs, view, file, folder imports and playback.
+class restoreRun;
+
 namespace playlistMan {
 
 // ---- Playlist list and view
@@ -23,6 +26,8 @@ void reset();
 // Takes back a copy of a trashed song at its old number (under a new ID number when the list
 // holds its own meanwhile); false when it was refused: a CD track the list holds already.
 bool restoreSongObject(song& s);
+// Restore All's hand-back of many trashed songs to the list (see restoreRun).
+std::unique_ptr<restoreRun> beginRestore();
 // Redraws the visible rows of the grid from the slider's value, in view order.
 void refreshList();
 // Ticks ("t..."), clears ("f...") or toggles (anything else) one song's checkmark.

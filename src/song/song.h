@@ -170,6 +170,13 @@ public:
         keepCopyName();
         setText(songTexts::LongName, newFilename);
     }
+    // The long name (longFilename) and the folder as the song holds them, no text made of them:
+    // for the keys of a list's tables.
+    QAnyStringView longNameView() const
+    {
+        return m_texts.view(m_texts.isEmpty(songTexts::LongName) ? songTexts::ShortName : songTexts::LongName);
+    }
+    QAnyStringView folderView() const { return m_texts.view(songTexts::Folder); }
     QString shortFilename() const
     {
         return text(m_texts.isEmpty(songTexts::ShortName) ? songTexts::LongName : songTexts::ShortName);

@@ -15,6 +15,7 @@
 #include <QSet>
 #include "platform/sortedList.h"
 #include <tuple>
+#include <QThread>
 #include <QTimer>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -773,6 +774,74 @@ TEST_F(LibraryFileTest, TwoRecordsOfOneCDTrackBothKeepItsNumber)
     const QString log = QString::fromUtf8(readFile(home() + "/debug.log"));
     EXPECT_TRUE(log.contains("libraryMan.openLibrary() : song 2 [Two] is the CD track of song 1, both keep " + cdID));
     EXPECT_FALSE(log.contains("it now has the ID number"));
+}
+
+// A library whose songs all share one number, and CD track records all of one track (libraries
+// merged again and again): each song after the first takes a number of its own, the tracks keep
+// theirs, and the log names the first few of each and counts the others in a line, not a line a
+// song.
+TEST_F(LibraryFileTest, ManySongsSharingANumberAreSummedUpInTheLog)
+{
+    constexpr int kSongs = 40, kTracks = 9, kNamed = 5;
+    QByteArray text = libraryText(kSongs);
+    for (int i = 2; i <= kSongs; ++i)
+        text.replace("IDnum:" + QByteArray::number(1000000 + i) + "\r\n", "IDnum:1000001\r\n");
+    const QByteArray cdID = QByteArray(44, '0') + "03" + QByteArray(42, '0');
+    for (int i = 1; i <= kTracks; ++i)
+        text += "<song>\r\n IDnum:" + cdID + "\r\n shortFilename:Track03.cda\r\n longFilename:Track03.cda\r\n" +
+                " path:D:\r\n size:44\r\n title:Track " + QByteArray::number(i) + "\r\n trackNum:3\r\n</song>\r\n";
+    writeFile(tmp("shared.vql"), text);
+    frmSettings::get()->opnDebugLog[0]->setChecked(true);
+    libraryMan::openLibrary(win(tmp("shared.vql")));
+    ASSERT_EQ(libraryMan::getSongCount(), kSongs + kTracks);
+    QSet<QString> ids;
+    for (int n = 1; n <= kSongs; ++n)
+        ids.insert(libraryMan::songAt(n)->IDnum());
+    EXPECT_EQ(ids.size(), kSongs);
+    EXPECT_EQ(libraryMan::songAt(1)->IDnum(), "1000001");
+    for (int n = kSongs + 1; n <= kSongs + kTracks; ++n)
+        EXPECT_EQ(libraryMan::songAt(n)->IDnum(), QString::fromLatin1(cdID)) << n;
+    EXPECT_FALSE(libraryMan::isDirty());
+    const QString log = QString::fromUtf8(readFile(home() + "/debug.log"));
+    EXPECT_EQ(log.count("it now has the ID number"), kNamed);
+    EXPECT_EQ(log.count("both keep " + cdID), kNamed);
+    for (int n = 2; n <= 1 + kNamed; ++n)
+        EXPECT_TRUE(log.contains(QString("song %1 [Title number %1] had the ID number 1000001 of song 1").arg(n))) << n;
+    EXPECT_TRUE(log.contains(QString("libraryMan.openLibrary() : %1 more songs had the ID number of a song before "
+                                     "them, each now has an ID number of its own")
+                                 .arg(kSongs - 1 - kNamed)));
+    EXPECT_TRUE(log.contains(QString("libraryMan.openLibrary() : %1 more CD tracks have the ID number of the CD track "
+                                     "of a song before them, both keep it")
+                                 .arg(kTracks - 1 - kNamed)));
+}
+
+// Telling apart a few thousand songs of one number lets the window answer as it goes (the user's
+// commands wait), not only once all have a number of their own.
+TEST_F(LibraryFileTest, TellingApartManySongsOfOneNumberLetsTheWindowAnswer)
+{
+    constexpr int kSongs = 5000;
+    QByteArray text = "<ver>3.7.3</ver>\r\n";
+    for (int i = 1; i <= kSongs; ++i)
+        text += "<song>\r\n IDnum:1000001\r\n longFilename:song " + QByteArray::number(i) +
+                ".mp3\r\n path:D:\\Music\r\n title:Song " + QByteArray::number(i) + "\r\n</song>\r\n";
+    writeFile(tmp("one number.vql"), text);
+    // Each turn once the read is done lasts 25 ms, so the pass turns the loop at its next look.
+    int midway = 0; // turns once the read was done, some songs told apart and others not yet
+    QTimer t;
+    t.setInterval(0);
+    QObject::connect(&t, &QTimer::timeout, [&midway] {
+        if (libraryMan::getSongCount() != kSongs || libraryMan::songAt(kSongs)->IDnum() != "1000001")
+            return;
+        if (libraryMan::songAt(2)->IDnum() != "1000001")
+            ++midway;
+        QThread::msleep(25);
+    });
+    t.start();
+    libraryMan::openLibrary(win(tmp("one number.vql")));
+    t.stop();
+    ASSERT_EQ(libraryMan::getSongCount(), kSongs);
+    EXPECT_NE(libraryMan::songAt(kSongs)->IDnum(), "1000001");
+    EXPECT_GE(midway, 2);
 }
 
 // A line of many blocks (a damaged record, a file without line breaks picked by mistake) reads as

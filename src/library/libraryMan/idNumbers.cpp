@@ -3,6 +3,7 @@
 #include "core/heldID.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
+#include "lists/keyChains.h"
 #include "library/trashMan.h"
 #include "mixdisc/mixDiscMan.h"
 #include "platform/drives.h"
@@ -85,6 +86,12 @@ int tellApartSharedIDs(const std::vector<int>& candidates, const std::vector<int
     if (candidates.empty())
         return 0;
     const mainModule::debugLogBatch logBatch;
+    // A library whose songs all share a few numbers has as many songs to tell apart: the window
+    // answers as they are (an end of the program leaves the rest sharing, to be told apart at the
+    // next open), and the log names the first few of each kind and counts the others.
+    songPass pass(Busy::Loading);
+    constexpr int kNamed = 5;
+    int cdTracks = 0;
     const auto isDamaged = [&damaged](int n) { return std::binary_search(damaged.begin(), damaged.end(), n); };
     std::vector<int> order;
     order.reserve(candidates.size());
@@ -99,8 +106,11 @@ int tellApartSharedIDs(const std::vector<int>& candidates, const std::vector<int
     QHash<QString, int> kept;
     // Damaged records that held a number first and gave it up to a whole record.
     QSet<int> displaced;
-    // How many records of a number and a file were told apart so far.
-    QHash<QString, int> seen;
+    // How many records of a number and a file were told apart so far, by a hash of the two: a
+    // table of a million texts was made anew at each doubling and let go of in one piece, each
+    // stretch holding the window for a tenth of a second or more.
+    QHash<quint64, int> seen;
+    seen.reserve(static_cast<qsizetype>(order.size()));
     int told = 0;
     for (size_t i = 0; i < order.size(); ++i) {
         const int n = order[i];
@@ -125,21 +135,37 @@ int tellApartSharedIDs(const std::vector<int>& candidates, const std::vector<int
             "libraryMan.openLibrary() : song " + QString::number(n) + " [" + s.title().left(260) + "]";
         const QString holding = "the ID number " + old + " of song " + QString::number(holder);
         if (s.getFileType().toLower() == u"cda") {
-            mainModule::debugLog(named + " is the CD track of song " + QString::number(holder) + ", both keep " + old,
-                                 true);
+            if (++cdTracks <= kNamed)
+                mainModule::debugLog(named + " is the CD track of song " + QString::number(holder) + ", both keep " +
+                                         old,
+                                     true);
+            if (!pass.next())
+                break;
             continue;
         }
         const QString file = fileLookupKey(s.folder(), s.longFilename());
-        const QString seed = old + '\n' + file + '\n' + QString::number(seen[old + '\n' + file]++);
+        const QString pair = old + '\n' + file;
+        const QString seed = pair + '\n' + QString::number(seen[keyChains::feed(pair)]++);
         s.IDnum(toolBox::makeDerivedID(seed, [&s](const QString& id) {
             if (list().numByID(id) > 0)
                 return true;
             return heldID::holders(id) > 0 && !heldOnlyBy(id, s);
         }));
         g_toldApart[old] << s.IDnum();
-        ++told;
-        mainModule::debugLog(named + " had " + holding + ", it now has the ID number " + s.IDnum(), true);
+        if (++told <= kNamed)
+            mainModule::debugLog(named + " had " + holding + ", it now has the ID number " + s.IDnum(), true);
+        if (!pass.next())
+            break;
     }
+    if (told > kNamed)
+        mainModule::debugLog("libraryMan.openLibrary() : " + QString::number(told - kNamed) +
+                                 " more songs had the ID number of a song before them, each now has an ID number "
+                                 "of its own",
+                             true);
+    if (cdTracks > kNamed)
+        mainModule::debugLog("libraryMan.openLibrary() : " + QString::number(cdTracks - kNamed) +
+                                 " more CD tracks have the ID number of the CD track of a song before them, both keep it",
+                             true);
     return told;
 }
 }
@@ -293,11 +319,9 @@ int relinkListEntries()
     return changed;
 }
 
-bool restoreSongObject(song& s)
-{
-    return list().restore(s, "libraryMan.restoreSongObject", "library",
-                          [](int from, int to) { moveSongWithinList(from, to, true); }) != nullptr;
-}
+bool restoreSongObject(song& s) { return list().restoreOne(s, "library"); }
+
+std::unique_ptr<restoreRun> beginRestore() { return list().beginRestore("library"); }
 
 int getSongNumByID(const QString& id)
 {

@@ -52,6 +52,7 @@ songList<song>& list()
     static songList<song> l = [] {
         songList<song> made({.mode = 0,
                              .name = "library",
+                             .module = "libraryMan",
                              .markButton = 2,
                              .markCaption = "Save Library",
                              .redraw = refreshList,

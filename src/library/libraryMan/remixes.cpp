@@ -352,6 +352,8 @@ void autoFindAllRemixes()
         return; // a fill or another tool took the Abort while the question was open
     mainModule::setStatus("Searching for remixes...", true);
     const libraryHold held(Busy::Linking); // the Abort button answers
+    // The details window's remix grid is drawn once, not after each link (see bulkChange).
+    const bulkChange bulk;
     frmMain* f = frmMain::get();
     const int count = getSongCount();
     // The window answers every so often, the count of songs remaining on the status line; the
@@ -416,6 +418,8 @@ void autoFindRemixes(int songNum)
     const Searched q{songNum, baseTitle(s), s.artist().toLower()};
     if (!q.searched())
         return;
+    // The details window's remix grid is drawn once, not after each version found.
+    const bulkChange bulk;
     songPass pass(Busy::Checking);
     for (int i = 1; i <= count; ++i) {
         if (i > 1 && !pass.next())

@@ -557,11 +557,8 @@ bool addSongObject(song& s, const QString& offlineHint)
         copy->setDuration(false);
     }
     setDirty(true);
-    // Songs sent in one run are drawn once, at its end.
-    if (addRun::current())
-        addRun::oweRedraw();
-    else
-        listman::refreshList();
+    // Songs added in a run are drawn once, at its end (see bulkChange).
+    list().redrawIfShown();
     mainModule::setStatus(copy->title() + " added to library", false);
     return true;
 }

@@ -24,10 +24,7 @@ void moveSongGroup(int songNum, int target)
         songNum, target, "songs", [](int n, double t) { moveSongWithinList(n, static_cast<int>(t), true); }, true);
 }
 
-void moveSongWithinList(int songNum, int target, bool skipConfirm)
-{
-    list().moveWithinList(songNum, target, skipConfirm, "libraryMan.moveSongWithinList", "songNum (%1) is invalid");
-}
+void moveSongWithinList(int songNum, int target, bool skipConfirm) { list().moveOne(songNum, target, skipConfirm); }
 
 void sendSongsToAnotherMode(int targetMode, int songNum)
 {
@@ -52,17 +49,9 @@ bool isPlaying() { return list().playing(); }
 
 QString getPlayingSongID() { return list().playingID(); }
 
-void playSong(int songNum)
-{
-    if (list().require(songNum, "libraryMan.playSong", "supplied song number (%1) is invalid."))
-        list().at(songNum).play(false);
-}
+void playSong(int songNum) { list().playOne(songNum, "libraryMan.playSong"); }
 
-void playCheckedSongs()
-{
-    list().playChecked("libraryMan.playCheckedSongs", "songs", [](song& s, textOut& out) { s.addToWMPPlaylist(out); },
-                       [] { list().togglePlayback("libraryMan.playNext"); });
-}
+void playCheckedSongs() { list().playCheckedOrWalk(); }
 
 void startPlayback() { list().startPlayback("libraryMan.playNext"); }
 
@@ -73,10 +62,7 @@ void stopPlayback()
     list().stopContinuous();
 }
 
-QString getCheckedFileList()
-{
-    return list().checkedFileList([](song& s) { return s.fullFilenameWithPath(false); });
-}
+QString getCheckedFileList() { return list().checkedFiles(); }
 
 // ---- Trash
 

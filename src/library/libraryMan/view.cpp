@@ -40,11 +40,7 @@ void clearFilter(bool quiet)
     list().clearFilter(quiet, "songs");
 }
 
-void showSongDetails(double songNum)
-{
-    if (list().require(songNum, "libraryMan.showSongDetails", "songNum (%1) is out of range)"))
-        list().at(static_cast<int>(songNum)).showDetails();
-}
+void showSongDetails(double songNum) { list().showDetailsOf(songNum); }
 
 QString getSongEmo(double songNum)
 {

@@ -1,5 +1,6 @@
 // The grid's mouse and keys: the highlighted row, sorting by a heading, songs dragged and dropped, files dropped, scrolling.
 #include "mainwindow/frmMain.h"
+#include "lists/songList.h"
 #include "core/mainModule.h"
 #include "library/sizeLookupStep.h"
 #include "mainwindow/frmListMenu.h"
@@ -247,6 +248,9 @@ void frmMain::gridOLEDrop(const QStringList& files, const QString& text)
         sorted.addItem(f);
     const QStringList names = sorted.items();
     const commandHold held;
+    // The files go in as one add run: each is checked against tables of the listed songs, and the
+    // list is drawn once, after the last (and as the window answers), not after each file.
+    const addRun run(true);
     for (const QString& entry : names) {
         if (entry.right(4).toLower() == ".cda") {
             // The CD import reads every dropped name from the sorter.

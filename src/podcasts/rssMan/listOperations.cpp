@@ -220,9 +220,7 @@ void playCheckedFiles()
 
 void exportHTML(const QString& path, const QStringList& fields)
 {
-    libraryMan::exportHTMLList(path, fields, "RSS Feeds", [](textOut& f, const QStringList& used) {
-        list().forEachListedAnswering([&](clsRssFile& i) { i.addToHTMLFile(f, used); });
-    }, libraryMan::HeaderCells::Close);
+    libraryMan::exportListHTML(path, fields, "RSS Feeds", list());
 }
 
 bool continuousPlay() { return list().playing(); }
