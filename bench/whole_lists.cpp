@@ -292,18 +292,26 @@ QString listTitle(int i)
 
 // The playlist of a whole library, from its file (an entry added by hand is looked for among all
 // those listed): `songs` entries of files that are not there.
-bool loadPlaylistOf(int songs)
+// With `alike`, the data worst for the sorts and the grouping: every entry of one artist, one
+// genre and one title of 100 letters, so that every key is as long as the rest and alike up to
+// the song's number.
+bool loadPlaylistOf(int songs, bool alike = false)
 {
     playlistMan::reset();
     QByteArray b = "#EXTM3U\n";
+    const QByteArray oneTitle = QByteArray("Quiet field over the southeast lantern, ").repeated(3).left(100);
     for (int i = 0; i < songs; ++i)
-        b += "#EXTINF:180,Artist - " + listTitle(i).toUtf8() + "\n" + g_dir->filePath("gone").toUtf8() + "/song " +
-             QByteArray::number(i) + ".mp3\n";
+        b += alike ? "#EXTINF:180,One Artist - " + oneTitle + "\n#VQ_GENRE:Country\n" + g_dir->filePath("gone").toUtf8() +
+                         "/song " + QByteArray::number(i) + ".mp3\n"
+                   : "#EXTINF:180,Artist - " + listTitle(i).toUtf8() + "\n" + g_dir->filePath("gone").toUtf8() +
+                         "/song " + QByteArray::number(i) + ".mp3\n";
     const QString path = g_dir->filePath("list.m3u");
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(b) != b.size())
         return false;
     f.close();
+    // The playlist is on screen as the user opens it.
+    showListOf(3);
     playlistMan::loadPlaylistContents(drives::toWindows(path));
     // The window goes back to its loop after the open, as it does before the user's next command.
     QCoreApplication::processEvents();
@@ -822,12 +830,16 @@ void BM_PlaylistLoadLong(benchmark::State& state)
 // move of the first song to the end), 1 Group by genre (likewise), 2 Check all (every song's
 // checkmark set directly), 3 Save (the same lines written and saved), 4 Trash of every other song
 // checkmarked, the files kept (beside each song's checkmark read and the songs parted in two
-// lists, the trashed and the kept; the list is opened again before each round).
+// lists, the trashed and the kept; the list is opened again before each round), 5 a sort by
+// Title as a click on the column's head makes it (beside every title read and sorted with a
+// plain case-insensitive compare; its first round is the first sort after the open). range(2) 1:
+// the entries alike (loadPlaylistOf). The playlist is on screen throughout.
 void BM_PlaylistWholeListCommands(benchmark::State& state)
 {
     const int which = int(state.range(0));
     const int songs = int(state.range(1));
-    if (!loadPlaylistOf(songs)) {
+    const bool alike = state.range(2) == 1;
+    if (!loadPlaylistOf(songs, alike)) {
         state.SkipWithError("the playlist did not load");
         return;
     }
@@ -854,7 +866,7 @@ void BM_PlaylistWholeListCommands(benchmark::State& state)
             step = [] { playlistMan::checkAll(true); };
             break;
         case 4:
-            if (playlistMan::getSongCount() != songs && !loadPlaylistOf(songs)) {
+            if (playlistMan::getSongCount() != songs && !loadPlaylistOf(songs, alike)) {
                 state.SkipWithError("the playlist did not load");
                 return;
             }
@@ -870,6 +882,20 @@ void BM_PlaylistWholeListCommands(benchmark::State& state)
                 benchmark::DoNotOptimize(trashed.size() + kept.size());
             });
             step = [] { playlistMan::trashCheckedSongs(); };
+            break;
+        case 5:
+            floor = measure([] {
+                std::vector<QString> titles;
+                titles.reserve(size_t(playlistMan::getSongCount()));
+                for (int n = 1; n <= playlistMan::getSongCount(); ++n)
+                    titles.push_back(playlistMan::getSongReference(n)->title());
+                std::sort(titles.begin(), titles.end(), [](const QString& a, const QString& b) {
+                    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+                });
+                benchmark::DoNotOptimize(titles);
+            });
+            // As a click on the column's head sorts it, the list drawn after.
+            step = [] { listman::sortByColumn("Title"); };
             break;
         default:
             floor = measure([&] {
@@ -1239,7 +1265,7 @@ BENCHMARK(BM_PlaylistShuffleLong)->Arg(100000)->Iterations(3)->UseManualTime()->
 BENCHMARK(BM_PlaylistLoadLong)->Arg(1000000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 // The playlist's whole-list commands at 100,000 and 1,000,000 songs.
 BENCHMARK(BM_PlaylistWholeListCommands)
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {100000, 1000000}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {100000, 1000000}, {0, 1}})
     ->Iterations(2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
