@@ -487,6 +487,9 @@ void songList<T>::sortBy(const std::function<QString(T&)>& key, const std::funct
         m_view.assign(1, 0);
         m_view.insert(m_view.end(), numbers.begin(), numbers.end());
         again = false;
+        // The keys go back a block at a time, the window answering between.
+        if (turn && !sorter.releaseInParts(turn))
+            return;
     }
 }
 
