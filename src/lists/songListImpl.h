@@ -1507,16 +1507,26 @@ int songList<T>::trashChecked(const std::function<bool(song&)>& deleteFile)
                 again = turn() && m_itemChanges != changes;
         }
     }
-    // Found by their places in memory, in a table that lets go of them in one block.
+    // Found by their places in memory, in a table that lets go of them in one block. The count
+    // goes onto the status label whenever the window answers, and once all are in the trash: the
+    // label set and painted for every song cost far more than the trash itself with the list on
+    // screen.
     QSet<const song*> gone;
     gone.reserve(static_cast<qsizetype>(chosen.size()));
+    const auto showCount = [&links, &gone] {
+        links.statusLabel()->setText("Trashed " + rt::str(gone.size()) + " songs.");
+    };
     for (const itemPtr& s : chosen) {
         s->deleteFile(deleteFile(*s));
         links.trashSong(s);
         gone.insert(s.get());
-        links.statusLabel()->setText("Trashed " + rt::str(gone.size()) + " songs.");
-        doEvents();
+        if (msSinceEvents() >= kSortTurnMs) {
+            showCount();
+            doEvents();
+        }
     }
+    showCount();
+    doEvents();
     removeIf([&gone](song& s) { return gone.contains(&s); }, turn);
     // The songs lie all over the memory: the hold on them goes a part at a time too.
     for (size_t i = 0; i < chosen.size(); ++i) {
