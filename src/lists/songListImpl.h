@@ -1123,13 +1123,19 @@ void songList<T>::playChecked(const QString& where, const QString& noun,
     textOut out;
     int checked = 0;
     int went = 0; // the items that went into the playlist: addLine may leave one out
+    // Each line looks for its song's file: thousands of songs let the window answer between, the
+    // user's commands held; the items are held, so a change of the list meanwhile takes none away.
+    std::unique_ptr<commandHold> held;
     for (const itemPtr& item : checkedItems()) {
         const qsizetype before = out.bytes().size();
         addLine(*item, out);
         ++checked;
         if (out.bytes().size() > before)
             ++went;
+        if (!turnIfDue(held, kSortTurnMs))
+            return;
     }
+    held.reset();
     const QString path = tempPlaylistPath();
     if (checked == 0) {
         fs::remove(path);
