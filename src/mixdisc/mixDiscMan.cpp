@@ -341,14 +341,15 @@ void fitSongOnDisc(int songNum)
 }
 
 namespace {
-// Set by Shuffle and Group for the booking their new order calls for: that booking lets the
-// window answer. Any booking takes it back, so one made while the window answers runs at once.
+// Set by Shuffle and Group for the booking their new order calls for, and by a new disc chosen in
+// the settings window for the booking on it: that booking lets the window answer. Any booking
+// takes it back, so one made while the window answers runs at once.
 bool g_bookingAnswers = false;
 // Bookings of the whole list begun so far.
 quint64 g_bookings = 0;
 constexpr qint64 kBookingTurnMs = 20;
 
-// Runs a reordering of the whole list whose booking lets the window answer.
+// Runs a step whose booking of the whole list lets the window answer (a reordering, a new disc).
 void reorderAnswering(const std::function<void()>& reorder)
 {
     g_bookingAnswers = true;
@@ -742,8 +743,9 @@ bool setMDsettings()
     if (anySelected) {
         g_useSizeModifiers = g_discType <= 1 || (g_discType == 5 && g_useSizeModForCustom);
         setDiscCapacity(discTypeCapacity(g_discType, g_customSizeMB));
-        // The listed songs are booked on the new disc at once, so the meter counts them.
-        reallocateSongs();
+        // The listed songs are booked on the new disc at once, so the meter counts them; a long
+        // list lets the window answer meanwhile.
+        reorderAnswering([] { reallocateSongs(); });
     }
     for (const mixDiscSizeModifier& m : g_sizeModifiers)
         registry::saveSetting("velloquin", "mixDisc", "sizeMod_" + m.type, rt::str(m.ratio));
