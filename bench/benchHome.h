@@ -432,8 +432,10 @@ inline bool run(const char* what, const QString& path, Cost& cost)
 // unanswered_ms cpu_between_turns_ms", the longest stretch an OutsideWatch saw and the most CPU
 // time between two turns of the loop a TurnWatch saw).
 // `opened` says whether the open took. What a process does at its end is no part of the open.
+// `shownList` is the list on screen as the step runs (see showListOf; -1 the window hidden).
 inline int child(int& argc, char** argv, const std::function<void(const QString&)>& open,
-                 const std::function<void(const QString&)>& read, const std::function<bool()>& opened)
+                 const std::function<void(const QString&)>& read, const std::function<bool()>& opened,
+                 int shownList = -1)
 {
     QTemporaryDir dir;
     const auto app = startBenchProgram(argc, argv, dir);
@@ -445,6 +447,8 @@ inline int child(int& argc, char** argv, const std::function<void(const QString&
     // The settings window, which the start-up makes as it loads the settings, and the events of
     // the start handled, as the window has handled them by the time the user opens anything.
     frmSettings::get();
+    if (shownList >= 0)
+        showListOf(shownList);
     QCoreApplication::processEvents();
     const bool isOpen = qstrcmp(argv[1], "--first-open") == 0;
     const QString path = QString::fromLocal8Bit(argv[2]);

@@ -28,7 +28,8 @@
 //   looked at;
 // - the syncs of the MP3 Player list and the mix disc list of 10,000 songs (100 of them copied),
 //   beside the same files copied by a plain loop; and those lists' HTML pages and Trash checked at
-//   10,000 songs, and the MP3 Player's identify over a library of 100,000 songs without files.
+//   10,000 songs, the MP3 Player's identify over a library of 100,000 songs without files, and a
+//   disc of another size chosen for the mix disc list of 10,000.
 #include "benchHome.h"
 #include "core/clsThread.h"
 #include "core/frmConfirm.h"
@@ -38,6 +39,7 @@
 #include "mainwindow/frmMain.h"
 #include "mainwindow/listman.h"
 #include "core/toolBox.h"
+#include "mixdisc/frmManageMixDisc.h"
 #include "mixdisc/mixDiscMan.h"
 #include "players/mp3man.h"
 #include "playlist/playlistMan.h"
@@ -48,6 +50,7 @@
 #include "platform/registry.h"
 #include "platform/textfile.h"
 #include "song/song.h"
+#include <QRadioButton>
 #include <QDir>
 #include <QSet>
 #include <QFile>
@@ -654,7 +657,8 @@ void BM_ListSync(benchmark::State& state)
 // checkmark read; 2 (MP3 Player) three checkmarked songs identified in a library of 100,000
 // songs whose files are all missing (each found by none of its ways, so its content is looked
 // for in every library song's file), beside every library song's path made and its file looked
-// at three times.
+// at three times; 3 (mix disc) a disc of another size chosen in its settings window, Done
+// clicked, beside one move of the first song to the end (itself booking the list again).
 void BM_PlayerListCommands(benchmark::State& state)
 {
     const int which = int(state.range(0)), kind = int(state.range(1)), songs = int(state.range(2));
@@ -695,6 +699,10 @@ void BM_PlayerListCommands(benchmark::State& state)
         for (int n = songs / 2 + 1; n <= songs; ++n)
             songAt(n)->setChecked(kind < 2 || n % (songs / 6) == 0 ? "true" : "false");
         const StepCost floor = measure([&] {
+            if (kind == 3) {
+                mixDiscMan::moveSongWithinList(1, 0, true);
+                return;
+            }
             if (kind == 2) {
                 int found = 0;
                 for (int k = 0; k < 3; ++k)
@@ -729,8 +737,10 @@ void BM_PlayerListCommands(benchmark::State& state)
                 listman::switchMode(which + 1), listman::exportHTML(page, {"Title", "Artist"});
             else if (kind == 1)
                 which == 0 ? mp3man::trashCheckedSongs() : mixDiscMan::trashSong(songs);
-            else
+            else if (kind == 2)
                 mp3man::identifySongs();
+            else
+                mixDiscMan::showSettings();
         });
         turns.stop();
         watch.stop();
@@ -1276,6 +1286,7 @@ BENCHMARK(BM_PlayerListCommands)
     ->Args({0, 1, 10000})
     ->Args({1, 1, 10000})
     ->Args({0, 2, 10000})
+    ->Args({1, 3, 10000})
     ->Iterations(2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -1296,6 +1307,15 @@ int main(int argc, char** argv)
             return dialogs::vbYes;
         if (q.text.startsWith("The file was created"))
             return dialogs::vbNo;
+        // The mix disc's settings: a disc of the other size each time, its folder taken as it is.
+        if (auto* m = q.kind == dialogs::Kind::Modal ? dynamic_cast<frmManageMixDisc*>(q.window) : nullptr) {
+            static int chosen = 0;
+            m->opnDiscType[++chosen % 2 ? 4 : 3]->setChecked(true);
+            mixDiscMan::setMDsettings();
+            return 0;
+        }
+        if (q.text.contains("appears to already exist, it may have files in it."))
+            return dialogs::vbYes;
         // The trash of checkmarked songs keeps their files.
         if (frmConfirm* f = q.kind == dialogs::Kind::Modal ? qobject_cast<frmConfirm*>(q.window) : nullptr;
             f && f->lblMsg->text().startsWith("Delete the files as well?")) {
