@@ -36,6 +36,7 @@
 #include "core/frmSettings.h"
 #include "library/libraryMan.h"
 #include "library/trashMan.h"
+#include "lists/songList.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/listman.h"
 #include "core/toolBox.h"
@@ -658,7 +659,8 @@ void BM_ListSync(benchmark::State& state)
 // songs whose files are all missing (each found by none of its ways, so its content is looked
 // for in every library song's file), beside every library song's path made and its file looked
 // at three times; 3 (mix disc) a disc of another size chosen in its settings window, Done
-// clicked, beside one move of the first song to the end (itself booking the list again).
+// clicked, each song's copy in the output folder (the booking looks at each), beside one move of
+// the first song to the end (itself booking the list again).
 void BM_PlayerListCommands(benchmark::State& state)
 {
     const int which = int(state.range(0)), kind = int(state.range(1)), songs = int(state.range(2));
@@ -678,19 +680,34 @@ void BM_PlayerListCommands(benchmark::State& state)
         if (f.open(QIODevice::WriteOnly))
             f.write(QByteArray(4096, char('a' + n % 20)));
     }
+    // The mix disc's copies, each of its song's name and size, in the folder its settings name.
+    if (kind == 3) {
+        const QString copies = g_dir->filePath("mixcopies");
+        QDir().mkpath(copies);
+        for (int i = 0; i < songs; ++i) {
+            QFile f(copies + "/song " + QString::number(i) + ".mp3");
+            if (!f.exists() && f.open(QIODevice::WriteOnly))
+                f.write(QByteArray(1000 + i, 'x'));
+        }
+        frmSettings::get()->chkTrackNumFilename->setChecked(false);
+        registry::saveSetting("velloquin", "mixDisc", "outputFolder", drives::toWindows(copies) + "\\");
+    }
     BesideFloor costs;
     std::vector<double> unanswered;
     double mostCpu = 0;
     for (auto _ : state) {
         ops.reset();
-        for (int i = 0; i < songs; ++i) {
-            song s;
-            s.init(0, 1000 + i, "s" + QString::number(i) + ".mp3", "song " + QString::number(i) + ".mp3",
-                   kind == 2 ? drives::toWindows(idFiles) : QString("C:\\Music"), true, QString(), QString());
-            s.IDnum(QString::number(5000000 + i));
-            s.title("Song " + QString::number(i));
-            s.artist(kWords[i % 16]);
-            ops.add(s);
+        {
+            const addRun run; // the songs taken as one run, each not checked against every other
+            for (int i = 0; i < songs; ++i) {
+                song s;
+                s.init(0, 1000 + i, "s" + QString::number(i) + ".mp3", "song " + QString::number(i) + ".mp3",
+                       kind == 2 ? drives::toWindows(idFiles) : QString("C:\\Music"), true, QString(), QString());
+                s.IDnum(QString::number(5000000 + i));
+                s.title("Song " + QString::number(i));
+                s.artist(kWords[i % 16]);
+                ops.add(s);
+            }
         }
         if (ops.count() != songs) {
             state.SkipWithError("the list did not take the songs");
