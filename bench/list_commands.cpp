@@ -533,15 +533,18 @@ void BM_LibraryCheckedSongs(benchmark::State& state)
     trashMan::reset();
 }
 
-// Play of the checkmarked songs (one in 100, each file there, in a folder of the run's), the
-// player taking the temporary playlist, beside each checkmarked song's file looked at and its
-// line written in a pass over every song, the lines saved. The player's backend is the silent
+// Play of the checkmarked songs (one in 100), range(1) 1 each file there, in a folder of the
+// run's, 0 every file gone (its look tries every drive letter), the player taking the temporary
+// playlist, beside each checkmarked song's file looked at and its line written in a pass over
+// every song, the lines saved. The player's backend is the silent
 // one: the step is the program's, not the sound system's (which a machine without sound has not).
 void BM_PlayChecked(benchmark::State& state)
 {
     MediaPlayer::setSilentBackend(true);
-    const QString host = g_dir->filePath("play");
-    const QString folder = drives::toWindows(host) + "\\";
+    const bool there = state.range(1) == 1;
+    const QString host = g_dir->filePath(there ? "play" : "gone");
+    const QString folder = drives::toWindows(g_dir->filePath("play")) + "\\";
+    const QString gone = drives::toWindows(g_dir->filePath("gone")) + "\\";
     const QString floorList = g_dir->filePath("floor.m3u");
     besideFloor(
         state,
@@ -557,13 +560,15 @@ void BM_PlayChecked(benchmark::State& state)
             fs::writeAll(drives::toWindows(floorList), out.bytes());
         },
         [] { libraryMan::playCheckedSongs(); },
-        [&host, &folder] {
+        [&host, &folder, there, gone] {
             frmPlayer::unload();
             QDir().mkpath(host);
             checkEveryHundredth();
             for (int n = 100; n <= libraryMan::getSongCount(); n += 100) {
                 const songPtr s = libraryMan::songAt(n);
-                s->folder(folder);
+                s->folder(there ? folder : gone);
+                if (!there)
+                    continue;
                 QFile f(host + '/' + s->longFilename());
                 if (!f.exists() && f.open(QIODevice::WriteOnly))
                     f.write("x");
@@ -655,7 +660,7 @@ BENCHMARK(BM_LibraryCheckedSongs)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 BENCHMARK(BM_GenreTools)->ArgsProduct({{1000000}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_PlayChecked)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PlayChecked)->Args({1000000, 1})->Args({1000000, 0})->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_FillPlaylist)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ListLibraryMoods)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
