@@ -6,6 +6,7 @@
 #include "app/installLinks.h"
 #include "core/frmSettings.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/listman.h"
 #include "platform/dialogs.h"
 #include "platform/drives.h"
 #include "platform/registry.h"
@@ -32,6 +33,10 @@
 #include <string>
 #include <vector>
 #include <sys/resource.h>
+#include <execinfo.h>
+#include <dlfcn.h>
+#include <pthread.h>
+#include <csignal>
 
 inline std::unique_ptr<QApplication> startBenchProgram(int& argc, char** argv, const QTemporaryDir& dir)
 {
@@ -46,6 +51,24 @@ inline std::unique_ptr<QApplication> startBenchProgram(int& argc, char** argv, c
     drives::reload();
     QDir().mkpath(dir.filePath("prog"));
     return app;
+}
+
+// The main window on screen with list `mode` shown in it (0 the library, 1 the MP3 Player, 2 the
+// mix disc, 3 the playlist), as the user has it when a step over that list runs: its redraws and
+// paints are the step's own. VELLOQUIN_BENCH_HIDDEN=1 leaves the window hidden and the library
+// the list shown, as the benches measured before.
+inline void showListOf(int mode)
+{
+    if (qEnvironmentVariableIntValue("VELLOQUIN_BENCH_HIDDEN") == 1)
+        return;
+    frmMain* f = frmMain::get();
+    if (!f->isVisible()) {
+        listman::resetGrid(false);
+        f->show();
+    }
+    if (listman::getMode() != mode)
+        listman::switchMode(mode);
+    QCoreApplication::processEvents();
 }
 
 // The CPU time of the calling thread, in milliseconds.
@@ -222,10 +245,24 @@ public:
         m_most = 0;
         m_answered = 0;
         m_clock.start();
+        m_lastAnswer = 0;
         m_running = true;
-        m_thread = std::thread([this] {
+        const int sampleAfterMs = qEnvironmentVariableIntValue("VELLOQUIN_BENCH_STALLS");
+        if (sampleAfterMs > 0)
+            stallSamples().start();
+        const pthread_t window = pthread_self();
+        m_thread = std::thread([this, sampleAfterMs, window] {
+            qint64 lastSample = 0;
             while (m_running.load()) {
-                QCoreApplication::postEvent(this, new Ping(m_clock.nsecsElapsed()));
+                const qint64 now = m_clock.nsecsElapsed();
+                QCoreApplication::postEvent(this, new Ping(now));
+                // A stretch longer than VELLOQUIN_BENCH_STALLS ms: the window's thread's stack
+                // is taken every 5 ms while it lasts, for the bench to print at its end.
+                if (sampleAfterMs > 0 && now - m_lastAnswer.load() > qint64(sampleAfterMs) * 1000000 &&
+                    now - lastSample > 5000000) {
+                    lastSample = now;
+                    stallSamples().take(window, (now - m_lastAnswer.load()) / 1000000);
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(kEveryMs));
             }
         });
@@ -234,6 +271,8 @@ public:
     {
         stopThread();
         QCoreApplication::sendPostedEvents(this, kPingType);
+        if (qEnvironmentVariableIntValue("VELLOQUIN_BENCH_STALLS") > 0)
+            stallSamples().print();
     }
     double mostMs() const { return m_most; }
     int answered() const { return m_answered; }
@@ -247,6 +286,7 @@ protected:
     {
         if (e->type() != kPingType)
             return QObject::event(e);
+        m_lastAnswer = m_clock.nsecsElapsed();
         const qint64 waited = m_clock.nsecsElapsed() - static_cast<Ping*>(e)->posted;
         m_most = std::max(m_most, double(waited) / 1e6);
         ++m_answered;
@@ -265,6 +305,66 @@ private:
         if (m_thread.joinable())
             m_thread.join();
     }
+    // The stacks of the window's thread taken during its long stretches (a signal handler fills
+    // them; printed as addresses, for addr2line).
+    struct StallSamples {
+        static constexpr int kMax = 4096, kDepth = 48;
+        void* frames[kMax][kDepth];
+        int depth[kMax];
+        qint64 stretchMs[kMax];
+        std::atomic<int> taken{0};
+        std::atomic<bool> done{false};
+        void start()
+        {
+            taken = 0;
+            struct sigaction sa{};
+            sa.sa_handler = [](int) {
+                StallSamples& s = stallSamples();
+                const int i = s.taken.load();
+                if (i < kMax)
+                    s.depth[i] = backtrace(s.frames[i], kDepth);
+                s.done = true;
+            };
+            sigaction(SIGPROF, &sa, nullptr);
+            void* warm[4];
+            backtrace(warm, 4); // its library loaded now, not in the handler
+        }
+        void take(pthread_t window, qint64 ms)
+        {
+            const int i = taken.load();
+            if (i >= kMax)
+                return;
+            stretchMs[i] = ms;
+            done = false;
+            pthread_kill(window, SIGPROF);
+            for (int k = 0; k < 1000 && !done.load(); ++k)
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            if (done.load())
+                taken = i + 1;
+        }
+        void print()
+        {
+            for (int i = 0; i < taken.load(); ++i) {
+                std::fprintf(stderr, "STALL %lld ms:", (long long)stretchMs[i]);
+                for (int k = 0; k < depth[i]; ++k) {
+                    Dl_info info{};
+                    if (dladdr(frames[i][k], &info) && info.dli_fname)
+                        std::fprintf(stderr, " %s+0x%lx", info.dli_fname,
+                                     (unsigned long)((char*)frames[i][k] - (char*)info.dli_fbase - 1));
+                    else
+                        std::fprintf(stderr, " %p", frames[i][k]);
+                }
+                std::fprintf(stderr, "\n");
+            }
+            taken = 0;
+        }
+    };
+    static StallSamples& stallSamples()
+    {
+        static StallSamples s;
+        return s;
+    }
+    std::atomic<qint64> m_lastAnswer{0};
     QElapsedTimer m_clock;
     std::atomic<bool> m_running{false};
     std::thread m_thread;
@@ -332,8 +432,10 @@ inline bool run(const char* what, const QString& path, Cost& cost)
 // unanswered_ms cpu_between_turns_ms", the longest stretch an OutsideWatch saw and the most CPU
 // time between two turns of the loop a TurnWatch saw).
 // `opened` says whether the open took. What a process does at its end is no part of the open.
+// `shownList` is the list on screen as the step runs (see showListOf; -1 the window hidden).
 inline int child(int& argc, char** argv, const std::function<void(const QString&)>& open,
-                 const std::function<void(const QString&)>& read, const std::function<bool()>& opened)
+                 const std::function<void(const QString&)>& read, const std::function<bool()>& opened,
+                 int shownList = -1)
 {
     QTemporaryDir dir;
     const auto app = startBenchProgram(argc, argv, dir);
@@ -345,6 +447,8 @@ inline int child(int& argc, char** argv, const std::function<void(const QString&
     // The settings window, which the start-up makes as it loads the settings, and the events of
     // the start handled, as the window has handled them by the time the user opens anything.
     frmSettings::get();
+    if (shownList >= 0)
+        showListOf(shownList);
     QCoreApplication::processEvents();
     const bool isOpen = qstrcmp(argv[1], "--first-open") == 0;
     const QString path = QString::fromLocal8Bit(argv[2]);

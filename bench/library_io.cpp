@@ -598,12 +598,12 @@ BENCHMARK(BM_OpenALongLine)
     ->Iterations(2);
 
 // The child of a first open: opens (or only reads) the library once, the main window made as at
-// start-up.
+// start-up and shown with the library's list.
 int firstOpenChild(int argc, char** argv)
 {
     return firstRun::child(
         argc, argv, [](const QString& path) { libraryMan::openLibrary(path); }, readLines,
-        [] { return libraryMan::getSongCount() > 0; });
+        [] { return libraryMan::getSongCount() > 0; }, 0);
 }
 
 }

@@ -10,8 +10,9 @@
 // (see OutsideWatch), with the load the bench ran at. At 1,000,000 songs also: the look for an
 // online song's file (every file missing), a fill's look for a song its settings let through
 // (none), check all and uncheck all, the artist and title guesses, the songs of an artist
-// checkmarked, the checkmarked songs trashed and a checkmarked run dragged to the top; and the
-// random fill of the playlist from libraries of 10,000 and 100,000 songs.
+// checkmarked, the checkmarked songs trashed, a checkmarked run dragged to the top and Play of the
+// checkmarked songs (their files there); and the random fill of the playlist from libraries of
+// 10,000 and 100,000 songs.
 #include "benchHome.h"
 #include "core/frmSettings.h"
 #include "core/fuzzyForms.h"
@@ -19,10 +20,12 @@
 #include "library/libraryMan.h"
 #include "library/trashMan.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/frmPlayer.h"
 #include "moods/frmGenreList.h"
 #include "moods/genreManager.h"
 #include "platform/appPath.h"
 #include "platform/dialogs.h"
+#include "platform/MediaPlayer.h"
 #include "platform/drives.h"
 #include "platform/fs.h"
 #include "platform/textfile.h"
@@ -30,6 +33,7 @@
 #include "song/song.h"
 #include <benchmark/benchmark.h>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QListWidget>
 #include <QSet>
@@ -529,6 +533,52 @@ void BM_LibraryCheckedSongs(benchmark::State& state)
     trashMan::reset();
 }
 
+// Play of the checkmarked songs (one in 100), range(1) 1 each file there, in a folder of the
+// run's, 0 every file gone (its look tries every drive letter), the player taking the temporary
+// playlist, beside each checkmarked song's file looked at and its line written in a pass over
+// every song, the lines saved. The player's backend is the silent
+// one: the step is the program's, not the sound system's (which a machine without sound has not).
+void BM_PlayChecked(benchmark::State& state)
+{
+    MediaPlayer::setSilentBackend(true);
+    const bool there = state.range(1) == 1;
+    const QString host = g_dir->filePath(there ? "play" : "gone");
+    const QString folder = drives::toWindows(g_dir->filePath("play")) + "\\";
+    const QString gone = drives::toWindows(g_dir->filePath("gone")) + "\\";
+    const QString floorList = g_dir->filePath("floor.m3u");
+    besideFloor(
+        state,
+        [&host, &floorList] {
+            textOut out;
+            floorPass([&host, &out](song& s) {
+                if (!s.checked())
+                    return;
+                const QString path = host + '/' + s.longFilename();
+                if (QFileInfo(path).isReadable())
+                    out.writeLine(path);
+            });
+            fs::writeAll(drives::toWindows(floorList), out.bytes());
+        },
+        [] { libraryMan::playCheckedSongs(); },
+        [&host, &folder, there, gone] {
+            frmPlayer::unload();
+            QDir().mkpath(host);
+            checkEveryHundredth();
+            for (int n = 100; n <= libraryMan::getSongCount(); n += 100) {
+                const songPtr s = libraryMan::songAt(n);
+                s->folder(there ? folder : gone);
+                if (!there)
+                    continue;
+                QFile f(host + '/' + s->longFilename());
+                if (!f.exists() && f.open(QIODevice::WriteOnly))
+                    f.write("x");
+            }
+        });
+    state.counters["checked"] = libraryMan::getSongCount() / 100;
+    frmPlayer::unload();
+    MediaPlayer::setSilentBackend(false);
+}
+
 // The random fill of the playlist from a library of state.range(0) songs (a tenth of them
 // chosen), beside a copy made of a tenth of the songs and each one's ID number put in a table.
 void BM_FillPlaylist(benchmark::State& state)
@@ -610,6 +660,7 @@ BENCHMARK(BM_LibraryCheckedSongs)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 BENCHMARK(BM_GenreTools)->ArgsProduct({{1000000}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PlayChecked)->Args({1000000, 1})->Args({1000000, 0})->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_FillPlaylist)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ListLibraryMoods)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -635,6 +686,7 @@ int main(int argc, char** argv)
     });
     frmMain::get();
     frmSettings::get();
+    showListOf(0); // the library on screen
     // Three earlier mixes of 50 songs each, for the recents sent to the playlist.
     QStringList recents;
     for (int m = 0; m < 3; ++m) {

@@ -28,16 +28,19 @@
 //   looked at;
 // - the syncs of the MP3 Player list and the mix disc list of 10,000 songs (100 of them copied),
 //   beside the same files copied by a plain loop; and those lists' HTML pages and Trash checked at
-//   10,000 songs, and the MP3 Player's identify over a library of 100,000 songs without files.
+//   10,000 songs, the MP3 Player's identify over a library of 100,000 songs without files, and a
+//   disc of another size chosen for the mix disc list of 10,000.
 #include "benchHome.h"
 #include "core/clsThread.h"
 #include "core/frmConfirm.h"
 #include "core/frmSettings.h"
 #include "library/libraryMan.h"
 #include "library/trashMan.h"
+#include "lists/songList.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/listman.h"
 #include "core/toolBox.h"
+#include "mixdisc/frmManageMixDisc.h"
 #include "mixdisc/mixDiscMan.h"
 #include "players/mp3man.h"
 #include "playlist/playlistMan.h"
@@ -48,6 +51,7 @@
 #include "platform/registry.h"
 #include "platform/textfile.h"
 #include "song/song.h"
+#include <QRadioButton>
 #include <QDir>
 #include <QSet>
 #include <QFile>
@@ -292,18 +296,26 @@ QString listTitle(int i)
 
 // The playlist of a whole library, from its file (an entry added by hand is looked for among all
 // those listed): `songs` entries of files that are not there.
-bool loadPlaylistOf(int songs)
+// With `alike`, the data worst for the sorts and the grouping: every entry of one artist, one
+// genre and one title of 100 letters, so that every key is as long as the rest and alike up to
+// the song's number.
+bool loadPlaylistOf(int songs, bool alike = false)
 {
     playlistMan::reset();
     QByteArray b = "#EXTM3U\n";
+    const QByteArray oneTitle = QByteArray("Quiet field over the southeast lantern, ").repeated(3).left(100);
     for (int i = 0; i < songs; ++i)
-        b += "#EXTINF:180,Artist - " + listTitle(i).toUtf8() + "\n" + g_dir->filePath("gone").toUtf8() + "/song " +
-             QByteArray::number(i) + ".mp3\n";
+        b += alike ? "#EXTINF:180,One Artist - " + oneTitle + "\n#VQ_GENRE:Country\n" + g_dir->filePath("gone").toUtf8() +
+                         "/song " + QByteArray::number(i) + ".mp3\n"
+                   : "#EXTINF:180,Artist - " + listTitle(i).toUtf8() + "\n" + g_dir->filePath("gone").toUtf8() +
+                         "/song " + QByteArray::number(i) + ".mp3\n";
     const QString path = g_dir->filePath("list.m3u");
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(b) != b.size())
         return false;
     f.close();
+    // The playlist is on screen as the user opens it.
+    showListOf(3);
     playlistMan::loadPlaylistContents(drives::toWindows(path));
     // The window goes back to its loop after the open, as it does before the user's next command.
     QCoreApplication::processEvents();
@@ -646,7 +658,9 @@ void BM_ListSync(benchmark::State& state)
 // checkmark read; 2 (MP3 Player) three checkmarked songs identified in a library of 100,000
 // songs whose files are all missing (each found by none of its ways, so its content is looked
 // for in every library song's file), beside every library song's path made and its file looked
-// at three times.
+// at three times; 3 (mix disc) a disc of another size chosen in its settings window, Done
+// clicked, each song's copy in the output folder (the booking looks at each), beside one move of
+// the first song to the end (itself booking the list again).
 void BM_PlayerListCommands(benchmark::State& state)
 {
     const int which = int(state.range(0)), kind = int(state.range(1)), songs = int(state.range(2));
@@ -666,19 +680,34 @@ void BM_PlayerListCommands(benchmark::State& state)
         if (f.open(QIODevice::WriteOnly))
             f.write(QByteArray(4096, char('a' + n % 20)));
     }
+    // The mix disc's copies, each of its song's name and size, in the folder its settings name.
+    if (kind == 3) {
+        const QString copies = g_dir->filePath("mixcopies");
+        QDir().mkpath(copies);
+        for (int i = 0; i < songs; ++i) {
+            QFile f(copies + "/song " + QString::number(i) + ".mp3");
+            if (!f.exists() && f.open(QIODevice::WriteOnly))
+                f.write(QByteArray(1000 + i, 'x'));
+        }
+        frmSettings::get()->chkTrackNumFilename->setChecked(false);
+        registry::saveSetting("velloquin", "mixDisc", "outputFolder", drives::toWindows(copies) + "\\");
+    }
     BesideFloor costs;
     std::vector<double> unanswered;
     double mostCpu = 0;
     for (auto _ : state) {
         ops.reset();
-        for (int i = 0; i < songs; ++i) {
-            song s;
-            s.init(0, 1000 + i, "s" + QString::number(i) + ".mp3", "song " + QString::number(i) + ".mp3",
-                   kind == 2 ? drives::toWindows(idFiles) : QString("C:\\Music"), true, QString(), QString());
-            s.IDnum(QString::number(5000000 + i));
-            s.title("Song " + QString::number(i));
-            s.artist(kWords[i % 16]);
-            ops.add(s);
+        {
+            const addRun run; // the songs taken as one run, each not checked against every other
+            for (int i = 0; i < songs; ++i) {
+                song s;
+                s.init(0, 1000 + i, "s" + QString::number(i) + ".mp3", "song " + QString::number(i) + ".mp3",
+                       kind == 2 ? drives::toWindows(idFiles) : QString("C:\\Music"), true, QString(), QString());
+                s.IDnum(QString::number(5000000 + i));
+                s.title("Song " + QString::number(i));
+                s.artist(kWords[i % 16]);
+                ops.add(s);
+            }
         }
         if (ops.count() != songs) {
             state.SkipWithError("the list did not take the songs");
@@ -687,6 +716,10 @@ void BM_PlayerListCommands(benchmark::State& state)
         for (int n = songs / 2 + 1; n <= songs; ++n)
             songAt(n)->setChecked(kind < 2 || n % (songs / 6) == 0 ? "true" : "false");
         const StepCost floor = measure([&] {
+            if (kind == 3) {
+                mixDiscMan::moveSongWithinList(1, 0, true);
+                return;
+            }
             if (kind == 2) {
                 int found = 0;
                 for (int k = 0; k < 3; ++k)
@@ -721,8 +754,10 @@ void BM_PlayerListCommands(benchmark::State& state)
                 listman::switchMode(which + 1), listman::exportHTML(page, {"Title", "Artist"});
             else if (kind == 1)
                 which == 0 ? mp3man::trashCheckedSongs() : mixDiscMan::trashSong(songs);
-            else
+            else if (kind == 2)
                 mp3man::identifySongs();
+            else
+                mixDiscMan::showSettings();
         });
         turns.stop();
         watch.stop();
@@ -822,12 +857,16 @@ void BM_PlaylistLoadLong(benchmark::State& state)
 // move of the first song to the end), 1 Group by genre (likewise), 2 Check all (every song's
 // checkmark set directly), 3 Save (the same lines written and saved), 4 Trash of every other song
 // checkmarked, the files kept (beside each song's checkmark read and the songs parted in two
-// lists, the trashed and the kept; the list is opened again before each round).
+// lists, the trashed and the kept; the list is opened again before each round), 5 a sort by
+// Title as a click on the column's head makes it (beside every title read and sorted with a
+// plain case-insensitive compare; its first round is the first sort after the open). range(2) 1:
+// the entries alike (loadPlaylistOf). The playlist is on screen throughout.
 void BM_PlaylistWholeListCommands(benchmark::State& state)
 {
     const int which = int(state.range(0));
     const int songs = int(state.range(1));
-    if (!loadPlaylistOf(songs)) {
+    const bool alike = state.range(2) == 1;
+    if (!loadPlaylistOf(songs, alike)) {
         state.SkipWithError("the playlist did not load");
         return;
     }
@@ -854,7 +893,7 @@ void BM_PlaylistWholeListCommands(benchmark::State& state)
             step = [] { playlistMan::checkAll(true); };
             break;
         case 4:
-            if (playlistMan::getSongCount() != songs && !loadPlaylistOf(songs)) {
+            if (playlistMan::getSongCount() != songs && !loadPlaylistOf(songs, alike)) {
                 state.SkipWithError("the playlist did not load");
                 return;
             }
@@ -870,6 +909,20 @@ void BM_PlaylistWholeListCommands(benchmark::State& state)
                 benchmark::DoNotOptimize(trashed.size() + kept.size());
             });
             step = [] { playlistMan::trashCheckedSongs(); };
+            break;
+        case 5:
+            floor = measure([] {
+                std::vector<QString> titles;
+                titles.reserve(size_t(playlistMan::getSongCount()));
+                for (int n = 1; n <= playlistMan::getSongCount(); ++n)
+                    titles.push_back(playlistMan::getSongReference(n)->title());
+                std::sort(titles.begin(), titles.end(), [](const QString& a, const QString& b) {
+                    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+                });
+                benchmark::DoNotOptimize(titles);
+            });
+            // As a click on the column's head sorts it, the list drawn after.
+            step = [] { listman::sortByColumn("Title"); };
             break;
         default:
             floor = measure([&] {
@@ -1239,7 +1292,7 @@ BENCHMARK(BM_PlaylistShuffleLong)->Arg(100000)->Iterations(3)->UseManualTime()->
 BENCHMARK(BM_PlaylistLoadLong)->Arg(1000000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 // The playlist's whole-list commands at 100,000 and 1,000,000 songs.
 BENCHMARK(BM_PlaylistWholeListCommands)
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {100000, 1000000}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {100000, 1000000}, {0, 1}})
     ->Iterations(2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -1250,6 +1303,7 @@ BENCHMARK(BM_PlayerListCommands)
     ->Args({0, 1, 10000})
     ->Args({1, 1, 10000})
     ->Args({0, 2, 10000})
+    ->Args({1, 3, 10000})
     ->Iterations(2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -1270,6 +1324,15 @@ int main(int argc, char** argv)
             return dialogs::vbYes;
         if (q.text.startsWith("The file was created"))
             return dialogs::vbNo;
+        // The mix disc's settings: a disc of the other size each time, its folder taken as it is.
+        if (auto* m = q.kind == dialogs::Kind::Modal ? dynamic_cast<frmManageMixDisc*>(q.window) : nullptr) {
+            static int chosen = 0;
+            m->opnDiscType[++chosen % 2 ? 4 : 3]->setChecked(true);
+            mixDiscMan::setMDsettings();
+            return 0;
+        }
+        if (q.text.contains("appears to already exist, it may have files in it."))
+            return dialogs::vbYes;
         // The trash of checkmarked songs keeps their files.
         if (frmConfirm* f = q.kind == dialogs::Kind::Modal ? qobject_cast<frmConfirm*>(q.window) : nullptr;
             f && f->lblMsg->text().startsWith("Delete the files as well?")) {

@@ -548,6 +548,9 @@ void songList<T>::sortBy(const std::function<QString(T&)>& key, const std::funct
         m_view.assign(1, 0);
         m_view.insert(m_view.end(), numbers.begin(), numbers.end());
         again = false;
+        // The keys go back a block at a time, the window answering between.
+        if (turn && !sorter.releaseInParts(turn))
+            return;
     }
 }
 
@@ -1263,13 +1266,19 @@ void songList<T>::playChecked(const QString& where, const QString& noun,
     textOut out;
     int checked = 0;
     int went = 0; // the items that went into the playlist: addLine may leave one out
+    // Each line looks for its song's file: thousands of songs let the window answer between, the
+    // user's commands held; the items are held, so a change of the list meanwhile takes none away.
+    std::unique_ptr<commandHold> held;
     for (const itemPtr& item : checkedItems()) {
         const qsizetype before = out.bytes().size();
         addLine(*item, out);
         ++checked;
         if (out.bytes().size() > before)
             ++went;
+        if (!turnIfDue(held, kSortTurnMs))
+            return;
     }
+    held.reset();
     const QString path = tempPlaylistPath();
     if (checked == 0) {
         fs::remove(path);
@@ -1840,16 +1849,26 @@ int songList<T>::trashChecked(const std::function<bool(song&)>& deleteFile)
                 again = turn() && m_itemChanges != changes;
         }
     }
-    // Found by their places in memory, in a table that lets go of them in one block.
+    // Found by their places in memory, in a table that lets go of them in one block. The count
+    // goes onto the status label whenever the window answers, and once all are in the trash: the
+    // label set and painted for every song cost far more than the trash itself with the list on
+    // screen.
     QSet<const song*> gone;
     gone.reserve(static_cast<qsizetype>(chosen.size()));
+    const auto showCount = [&links, &gone] {
+        links.statusLabel()->setText("Trashed " + rt::str(gone.size()) + " songs.");
+    };
     for (const itemPtr& s : chosen) {
         s->deleteFile(deleteFile(*s));
         links.trashSong(s);
         gone.insert(s.get());
-        links.statusLabel()->setText("Trashed " + rt::str(gone.size()) + " songs.");
-        doEvents();
+        if (msSinceEvents() >= kSortTurnMs) {
+            showCount();
+            doEvents();
+        }
     }
+    showCount();
+    doEvents();
     removeIf([&gone](song& s) { return gone.contains(&s); }, turn);
     // The songs lie all over the memory: the hold on them goes a part at a time too.
     for (size_t i = 0; i < chosen.size(); ++i) {

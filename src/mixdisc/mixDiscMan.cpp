@@ -633,8 +633,9 @@ bool setMDsettings()
     if (anySelected) {
         g_useSizeModifiers = g_discType <= 1 || (g_discType == 5 && g_useSizeModForCustom);
         setDiscCapacity(discTypeCapacity(g_discType, g_customSizeMB));
-        // The listed songs are booked on the new disc at once, so the meter counts them.
-        reallocateSongs();
+        // The listed songs are booked on the new disc at once, so the meter counts them; a long
+        // list lets the window answer meanwhile.
+        booking().answering([] { reallocateSongs(); });
     }
     for (const mixDiscSizeModifier& m : g_sizeModifiers)
         registry::saveSetting("velloquin", "mixDisc", "sizeMod_" + m.type, rt::str(m.ratio));

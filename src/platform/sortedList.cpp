@@ -161,7 +161,22 @@ void NumberedSort::reserve(int n)
     // time as the keys go in, not all at once (a large block new to the process takes the
     // system a while to hand over).
     m_entries.reserve(static_cast<size_t>(std::max(0, n)));
-    m_units.reserve(static_cast<size_t>(std::max(0, n)) * 32);
+}
+
+char16_t* NumberedSort::roomFor(qsizetype length)
+{
+    if (length > m_blockLeft) {
+        const qsizetype size = std::max(kBlockUnits, length);
+        // for_overwrite: the block is not written before the keys are, so its pages come as
+        // they fill.
+        m_blocks.push_back(std::make_unique_for_overwrite<char16_t[]>(static_cast<size_t>(size)));
+        m_free = m_blocks.back().get();
+        m_blockLeft = size;
+    }
+    char16_t* const at = m_free;
+    m_free += length;
+    m_blockLeft -= length;
+    return at;
 }
 
 void NumberedSort::add(const QString& key, int number)
@@ -173,25 +188,23 @@ void NumberedSort::add(const QString& key, int number)
     text.append(key).append(QLatin1Char('|')).append(QString::number(number));
     const QString folded = SortedList::foldKey(text);
     m_sorted = nullptr; // a sort must come before the numbers are read again
-    const qsizetype start = static_cast<qsizetype>(m_units.size());
     const qsizetype length = folded.size();
-    m_units.resize(m_units.size() + static_cast<size_t>(length));
-    char16_t* out = m_units.data() + start;
+    char16_t* out = roomFor(length);
     std::memcpy(out, folded.utf16(), static_cast<size_t>(length) * sizeof(char16_t));
     quint64 head = 0;
     for (qsizetype i = 0; i < 4; ++i)
         head = (head << 16) | (i < length ? out[i] : 0);
-    m_entries.push_back({head, start, static_cast<qint32>(length), number});
+    m_entries.push_back({head, out, static_cast<qint32>(length), number});
 }
 
-bool NumberedSort::entryLess(const Entry& a, const Entry& b, const char16_t* units)
+bool NumberedSort::entryLess(const Entry& a, const Entry& b)
 {
     // The heads decide wherever they differ: a text that ends inside its head has zeros past its
     // end, and is then the lower of the two or equal so far.
     if (a.head != b.head)
         return a.head < b.head;
-    const std::u16string_view ka(units + a.start, size_t(a.length));
-    const std::u16string_view kb(units + b.start, size_t(b.length));
+    const std::u16string_view ka(a.text, size_t(a.length));
+    const std::u16string_view kb(b.text, size_t(b.length));
     // Two folded texts are the same only for the same number, that is the same item: no ties.
     // (A folded text ends in the number's digits after its last bar's lowest character.)
     return ka.compare(kb) < 0;
@@ -200,8 +213,7 @@ bool NumberedSort::entryLess(const Entry& a, const Entry& b, const char16_t* uni
 bool NumberedSort::sort(const std::function<bool()>& turn)
 {
     m_sorted = nullptr;
-    const char16_t* units = m_units.data();
-    const auto less = [units](const Entry& a, const Entry& b) { return entryLess(a, b, units); };
+    const auto less = [](const Entry& a, const Entry& b) { return entryLess(a, b); };
     const size_t n = m_entries.size();
     // Runs of kPart keys sorted at once, then merged two by two, kPart keys between two turns.
     for (size_t from = 0; from < n; from += kPart) {
@@ -246,4 +258,21 @@ std::vector<int> NumberedSort::numbers() const
     for (size_t i = 0; i < m_entries.size(); ++i)
         out.push_back(sorted[i].number);
     return out;
+}
+
+bool NumberedSort::releaseInParts(const std::function<bool()>& turn)
+{
+    m_sorted = nullptr;
+    std::vector<Entry>().swap(m_entries);
+    m_other.reset();
+    if (!turn())
+        return false;
+    while (!m_blocks.empty()) {
+        m_blocks.pop_back();
+        if (!turn())
+            return false;
+    }
+    m_free = nullptr;
+    m_blockLeft = 0;
+    return true;
 }

@@ -52,7 +52,9 @@ private:
 // A list's items sorted by key text as the sorted list sorts "key|number" for each (the numbers
 // all different), in parts: a large list (a million keys) is sorted a part at a time, and
 // `turn` is called between the parts, each a few milliseconds of work, so that the caller can
-// let the window answer. The keys are folded once into one block of memory as they are added.
+// let the window answer. The keys are folded once as they are added, into blocks of memory that
+// stay where they are: a key added is never copied again, however long the keys (a single block
+// grown as it fills would be copied whole at each growth, a long stretch at a million keys).
 class NumberedSort {
 public:
     void reserve(int n);
@@ -62,19 +64,29 @@ public:
     bool sort(const std::function<bool()>& turn = {});
     // The numbers in sorted order, after a sort.
     std::vector<int> numbers() const;
+    // Lets go of the keys and the order a block at a time, calling `turn` after each; false
+    // when turn() said to stop (what is left goes with the object). Hundreds of megabytes of
+    // keys handed back at once would hold the window.
+    bool releaseInParts(const std::function<bool()>& turn);
     // How many keys a part handles: the keys added between two calls of `turn`, the keys of one
     // run sorted at a time, and the keys merged between two calls.
     static constexpr int kPart = 2048;
+    // The code units of a block of keys (a longer key takes a block of its own length).
+    static constexpr qsizetype kBlockUnits = qsizetype(1) << 20;
 
 private:
     struct Entry {
         quint64 head;  // the first four code units of the folded text, the first the highest
-        qsizetype start;
+        const char16_t* text;
         qint32 length;
         qint32 number;
     };
-    static bool entryLess(const Entry& a, const Entry& b, const char16_t* units);
-    std::vector<char16_t> m_units; // every folded text, one after another
+    static bool entryLess(const Entry& a, const Entry& b);
+    // Room for a folded text of `length` units, where it stays.
+    char16_t* roomFor(qsizetype length);
+    std::vector<std::unique_ptr<char16_t[]>> m_blocks; // the folded texts, block after block
+    char16_t* m_free = nullptr; // the first unit of the last block not yet written
+    qsizetype m_blockLeft = 0;  // units still free in the last block
     std::vector<Entry> m_entries;
     std::unique_ptr<Entry[]> m_other; // the merges write here and back
     const Entry* m_sorted = nullptr;  // the sorted order: m_entries or m_other, after a sort

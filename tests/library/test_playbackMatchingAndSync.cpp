@@ -15,6 +15,8 @@
 #include <QMouseEvent>
 #include <QTextDocument>
 #include <QTimer>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -68,6 +70,37 @@ TEST_F(Playback, CheckedSongsPlayInThePlayerWindowThroughTheTemporaryPlaylist)
     libraryMan::playCheckedSongs();
     EXPECT_FALSE(libraryMan::isPlaying());
     EXPECT_FALSE(QFile::exists(home() + "/~tmpPlaylist.m3u"));
+}
+
+// The files of many checkmarked songs are looked for with the window answering between, and the
+// temporary playlist still holds every song in the list's order.
+TEST_F(Playback, CheckedSongsLetTheWindowAnswerAsTheirFilesAreLookedFor)
+{
+    const int n = 40;
+    openPlayable(n, {7});
+    QString lines;
+    for (int k = 1; k <= n; ++k) {
+        at(k)->setChecked("true");
+        if (k != 7)
+            lines += tmp("play/p" + QString::number(k) + ".mp3") + "\r\n";
+    }
+    QFile::remove(home() + "/~tmpPlaylist.m3u");
+    // Each turn lasts 25 ms, so a walk that answers when due does at every song.
+    int turns = 0;
+    QTimer slow;
+    QObject::connect(&slow, &QTimer::timeout, [&] {
+        if (!QFile::exists(home() + "/~tmpPlaylist.m3u"))
+            ++turns;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    });
+    slow.start(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    libraryMan::playCheckedSongs();
+    slow.stop();
+    EXPECT_GE(turns, n / 2);
+    EXPECT_EQ(tempPlaylist(), lines);
+    EXPECT_EQ(frmPlayer::get()->wmp->playState(), MediaPlayer::Playing);
+    EXPECT_EQ(status(), "Playing " + QString::number(n - 1) + " songs.");
 }
 
 TEST_F(Playback, CheckedSongsWithoutFilesPlayNothingAndSaySo)

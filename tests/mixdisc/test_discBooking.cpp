@@ -9,7 +9,11 @@
 #include "library/trashMan.h"
 #include "lists/songList.h"
 #include "mainwindow/frmMain.h"
+#include "mixdisc/frmManageMixDisc.h"
 #include "mixdisc/mixDiscMan.h"
+#include <QCheckBox>
+#include <QLineEdit>
+#include "platform/dialogs.h"
 #include "platform/events.h"
 #include "song/song.h"
 #include <QRadioButton>
@@ -124,6 +128,35 @@ TEST_F(DiscBooking, ShuffleAndGroupBookALongListWhileTheWindowAnswers)
         EXPECT_EQ(text(booked), text(booking())) << c.name;
         EXPECT_EQ(text(logged), text(newLogLines())) << c.name;
     }
+}
+
+// A new disc chosen in the settings window books a long list on it while the window answers,
+// as one booking in a stretch books it.
+TEST_F(DiscBooking, ANewDiscBooksALongListWhileTheWindowAnswers)
+{
+    fill(3000);
+    newLogLines();
+    int turns = 0;
+    expectModal("Manage Mix Disc", [&turns](QWidget* w) {
+        auto* f = static_cast<frmManageMixDisc*>(w);
+        f->opnDiscType[5]->setChecked(true); // a custom size, the modifiers left out
+        f->txtCustomSize->setText("5"); // about 60% of the songs
+        f->chkCustomUseModifiers->setChecked(false);
+        const SlowTurns slow(40);
+        EXPECT_TRUE(mixDiscMan::setMDsettings());
+        turns = slow.turns();
+        return 0;
+    });
+    expectMsgBox("Are you sure you want your Mix Disc size set to a mear", dialogs::vbYes);
+    mixDiscMan::showSettings();
+    EXPECT_GE(turns, 40);
+    EXPECT_DOUBLE_EQ(mixDiscMan::capacityBytes(), 5 * 1024 * 1024);
+    const QStringList booked = booking(), logged = newLogLines();
+    EXPECT_GT(mixDiscMan::usedBytes(), 4 * 1024 * 1024);
+    EXPECT_GE(mixDiscMan::remainingBytes(), 0);
+    mixDiscMan::reallocateSongs();
+    EXPECT_EQ(text(booked), text(booking()));
+    EXPECT_EQ(text(logged), text(newLogLines()));
 }
 
 // The disc's size changed, a song added, a song moved while the window answers: the booking

@@ -1,5 +1,6 @@
 #include "platform/FlexGrid.h"
 #include "platform/sortedList.h"
+#include "support/loopMeter.h"
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -147,6 +148,62 @@ TEST(NumberedSort, CallsTurnBetweenItsPartsAndStopsWhenTold)
     turns = 0;
     EXPECT_FALSE(stopped.sort([&turns] { return ++turns < 3; }));
     EXPECT_EQ(turns, 3);
+}
+
+// Keys that fill a block of keys to its last unit, pass its end, or are longer than a block
+// sort as the sorted list sorts them.
+TEST(NumberedSort, KeysAtAndBeyondTheEndsOfItsBlocksSortAsTheSortedListSortsThem)
+{
+    const qsizetype block = NumberedSort::kBlockUnits;
+    // Each folded text is its key and "|" and the number's one digit: 2 units more.
+    const qsizetype lengths[] = {block - 2 - 5, 3, 2, block + 7, 1, block - 2, block / 2, block / 2, 4};
+    SortedList reference;
+    NumberedSort sort;
+    int number = 0;
+    for (const qsizetype length : lengths) {
+        QString key(length, QLatin1Char('k'));
+        key[length - 1] = QChar(u'a' + number); // the keys differ at their ends
+        reference.addItem(key + "|" + QString::number(number));
+        sort.add(key, number++);
+    }
+    ASSERT_TRUE(sort.sort());
+    std::vector<int> expected;
+    for (const QString& item : reference.items())
+        expected.push_back(item.mid(item.lastIndexOf('|') + 1).toInt());
+    EXPECT_EQ(sort.numbers(), expected);
+    int turns = 0;
+    EXPECT_TRUE(sort.releaseInParts([&turns] {
+        ++turns;
+        return true;
+    }));
+    EXPECT_GE(turns, 4);
+}
+
+// A key once added stays where it is: every part of keys added costs the CPU the others do, however
+// many came before. (Kept in one block grown as it filled, each growth copied every key added
+// before it within one part.)
+TEST(NumberedSort, EachPartOfLongKeysAddedCostsWhatTheOthersDo)
+{
+    const int parts = 24;
+    const QString prefix(1000, QLatin1Char('p'));
+    NumberedSort sort;
+    sort.reserve(parts * NumberedSort::kPart);
+    std::vector<double> cpu;
+    int number = 0;
+    for (int part = 0; part < parts; ++part) {
+        const double start = threadCpuSeconds();
+        for (int i = 0; i < NumberedSort::kPart; ++i, ++number)
+            sort.add(prefix, number);
+        cpu.push_back(threadCpuSeconds() - start);
+    }
+    std::vector<double> sorted = cpu;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    EXPECT_LE(sorted.back(), 3 * median + 0.004) << "most " << sorted.back() << " s, median " << median << " s";
+    int turns = 0;
+    EXPECT_TRUE(sort.releaseInParts([&turns] { return ++turns > 0; }));
+    // Some 100 MB of keys, at most 2 MB at a time.
+    EXPECT_GE(turns, 40);
 }
 
 TEST(FlexGrid, RowsOfTabbedCellsWidthsInTwipsAndAFixedHeader)

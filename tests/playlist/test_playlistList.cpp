@@ -495,6 +495,41 @@ TEST_F(ListTest, TrashOfTheCheckmarkedSongsOfALongPlaylistRenumbersAsTheWindowAn
     EXPECT_TRUE(numberedByPlace());
 }
 
+// The songs handed to the trash one after another let the window answer when it is due, with the
+// count so far on the status label, not after every song: with the list on screen each answer
+// painted the label, and a trash of half a million songs took a minute of CPU.
+TEST_F(ListTest, TrashOfManyCheckmarkedSongsSaysItsCountWhenTheWindowAnswersNotAfterEachSong)
+{
+    const int n = 6000;
+    {
+        const addRun run;
+        addNumbered(n);
+    }
+    showPlaylist();
+    for (int k = 1; k <= n; k += 2)
+        playlistMan::checkSong(k, "t");
+    trashMan::reset();
+    answerConfirm("Delete the files as well?\r\nNOTE: Will not delete library song files.", 2);
+    int turns = 0;
+    bool countShown = true;
+    QTimer each;
+    QObject::connect(&each, &QTimer::timeout, [&] {
+        const int trashed = trashMan::getCount();
+        if (trashed == 0 || trashed == n / 2)
+            return;
+        ++turns;
+        countShown = countShown && status() == "Trashed " + QString::number(trashed) + " songs.";
+    });
+    each.start(0);
+    playlistMan::trashCheckedSongs();
+    each.stop();
+    EXPECT_LT(turns, n / 2 / 20);
+    EXPECT_TRUE(countShown);
+    EXPECT_EQ(trashMan::getCount(), n / 2);
+    EXPECT_EQ(status(), "Entries deleted: " + QString::number(n / 2));
+    EXPECT_EQ(playlistMan::getSongCount(), n / 2);
+}
+
 TEST_F(ListTest, ClearListEndsSavedAndCancelStopsIt)
 {
     addNumbered(3);
