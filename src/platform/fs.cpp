@@ -217,21 +217,6 @@ QString alias(const QString& stem, const QString& ext, int n)
     return ext.isEmpty() ? s : s + "." + ext;
 }
 
-// The entries of a folder in the order a lookup without regard to case goes through them.
-QStringList lookupEntries(const QString& hostFolder)
-{
-    QStringList e;
-    entries(hostFolder, e);
-    std::sort(e.begin(), e.end(), caseLess);
-    return e;
-}
-
-// The entries of a folder as the system gives them, unsorted; false when it cannot be read.
-bool readEntries(const QString& hostFolder, QStringList& found)
-{
-    return entries(hostFolder, found);
-}
-
 // The first entry named `name` without regard to case, or "".
 QString firstMatch(const QStringList& entries, const QString& name)
 {
@@ -241,13 +226,15 @@ QString firstMatch(const QStringList& entries, const QString& name)
     return QString();
 }
 
-// The entries that do not fit 8.3 by their short names (in case-folded form), the first one of
-// each name: one pass over the folder in the order shortName() numbers them.
-QHash<QString, QString> aliasIndex(const QString& hostFolder)
+// The entries of a folder that do not fit 8.3 by their short names (in case-folded form), the
+// first one of each name: one pass over the folder's entries (as listed, in any order) in the
+// order shortName() numbers them.
+QHash<QString, QString> aliasIndex(QStringList entries)
 {
+    std::sort(entries.begin(), entries.end());
     QHash<QString, int> numbered;
     QHash<QString, QString> out;
-    for (const QString& e : entriesOf(hostFolder)) {
+    for (const QString& e : entries) {
         if (fits83(e))
             continue;
         QString stem, ext;
@@ -260,15 +247,20 @@ QHash<QString, QString> aliasIndex(const QString& hostFolder)
     return out;
 }
 
-// The entry of a folder whose short name is `name`, or "".
-QString resolveShortName(const QString& hostFolder, const QString& name)
+QString folded(QStringView name);
+
+// The entry of a folder named `name` without regard to case, or else by its short name; "". From
+// one listing of the folder: the short names of all its entries are numbered in one pass.
+QString findEntry(const QString& hostFolder, const QString& name)
 {
-    if (!name.contains('~'))
-        return QString();
-    for (const QString& e : entriesOf(hostFolder))
-        if (!fits83(e) && shortName(hostFolder, e).compare(name, Qt::CaseInsensitive) == 0)
-            return e;
-    return QString();
+    QStringList listed;
+    entries(hostFolder, listed);
+    QStringList byCase = listed;
+    std::sort(byCase.begin(), byCase.end(), caseLess);
+    const QString found = firstMatch(byCase, name);
+    if (!found.isEmpty() || !name.contains('~'))
+        return found;
+    return aliasIndex(listed).value(folded(name));
 }
 
 FolderListings* g_listings = nullptr; // the listings host() keeps now, if any
@@ -297,6 +289,7 @@ struct FolderListings::Kept {
     struct Folder {
         bool indexed = false;
         bool whole = false; // the listing holds every entry: the folder could be read
+        QStringList entries; // as listed
         QHash<QString, QString> byName; // case-folded name -> the first entry of that name
         bool aliased = false;
         QHash<QString, QString> byAlias; // case-folded short name -> entry
@@ -360,7 +353,7 @@ struct FolderListings::Kept {
         QString found = f.byName.value(key);
         if (found.isEmpty() && name.contains('~')) {
             if (!f.aliased) {
-                f.byAlias = aliasIndex(hostFolder);
+                f.byAlias = aliasIndex(f.entries);
                 f.aliased = true;
             }
             found = f.byAlias.value(key);
@@ -368,14 +361,14 @@ struct FolderListings::Kept {
         return found;
     }
 
-    // Each name's first entry in the order of lookupEntries. The folder is read as it comes;
-    // only one with two entries of a name in different cases is listed again in that order.
+    // Each name's first entry in the order a look-up without regard to case goes through them.
+    // The folder is read as it comes; only one with two entries of a name in different cases is
+    // put in that order.
     static void index(Folder& f, const QString& hostFolder)
     {
-        QStringList entries;
-        f.whole = readEntries(hostFolder, entries);
+        f.whole = entries(hostFolder, f.entries);
         bool twice = false;
-        for (const QString& e : entries) {
+        for (const QString& e : f.entries) {
             const QString key = folded(e);
             if (f.byName.contains(key))
                 twice = true;
@@ -385,7 +378,9 @@ struct FolderListings::Kept {
         if (!twice)
             return;
         f.byName.clear();
-        for (const QString& e : lookupEntries(hostFolder)) {
+        QStringList byCase = f.entries;
+        std::sort(byCase.begin(), byCase.end(), caseLess);
+        for (const QString& e : byCase) {
             const QString key = folded(e);
             if (!f.byName.contains(key))
                 f.byName.insert(key, e);
@@ -491,13 +486,7 @@ QString resolve(const QString& mappedPath)
         QString next = cur.isEmpty() ? part : (cur.endsWith('/') ? cur + part : cur + "/" + part);
         if (!isThere(next)) {
             QString found;
-            if (g_listings) {
-                found = g_listings->kept().find(cur, part);
-            } else {
-                found = firstMatch(lookupEntries(cur), part);
-                if (found.isEmpty())
-                    found = resolveShortName(cur, part);
-            }
+            found = g_listings ? g_listings->kept().find(cur, part) : findEntry(cur, part);
             if (found.isEmpty()) {
                 // Nothing below a missing folder exists: the rest of the path stays as it was given.
                 for (int j = i + 1; j < parts.size(); ++j)
