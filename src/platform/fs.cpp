@@ -989,6 +989,23 @@ bool openExisting(const QString& path, QFile& f, QIODevice::OpenMode mode)
     return false;
 }
 
+namespace {
+// Writes all the bytes to the descriptor from where it is; the bytes written, short on a failure.
+qsizetype writeWhole(int fd, const QByteArray& data)
+{
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+}
+
 bool appendAll(const QString& path, const QByteArray& data)
 {
     if (refusedUnread(path))
@@ -1001,15 +1018,7 @@ bool appendAll(const QString& path, const QByteArray& data)
         return false;
     struct stat st {};
     const off_t before = ::fstat(fd, &st) == 0 ? st.st_size : -1;
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += n;
-    }
+    const qsizetype done = writeWhole(fd, data);
     const bool whole = done == data.size();
     // What could not be appended whole is taken back, so the next append never follows a cut
     // line (unless another writer appended meanwhile: its lines are left alone).
@@ -1017,6 +1026,93 @@ bool appendAll(const QString& path, const QByteArray& data)
         (void)::ftruncate(fd, before);
     ::close(fd);
     return whole;
+}
+
+AppendFile::AppendFile(const QString& path) : m_path(path) {}
+
+AppendFile::~AppendFile() { close(); }
+
+void AppendFile::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+bool AppendFile::asLeft() const
+{
+    struct stat now {};
+    return ::stat(m_host.constData(), &now) == 0 && now.st_dev == m_left.st_dev && now.st_ino == m_left.st_ino &&
+           now.st_size == m_left.st_size && now.st_mtim.tv_sec == m_left.st_mtim.tv_sec &&
+           now.st_mtim.tv_nsec == m_left.st_mtim.tv_nsec;
+}
+
+bool AppendFile::ready(bool& opened)
+{
+    opened = false;
+    if (refusedUnread(m_path)) {
+        close();
+        return false;
+    }
+    if (m_fd >= 0 && asLeft())
+        return true;
+    close();
+    const QString h = host(m_path);
+    if (h.isEmpty())
+        return false;
+    m_host = hostName(h);
+    // Not waiting on a pipe that has no reader: only a regular file is kept.
+    const int fd = ::open(m_host.constData(), O_RDWR | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    if (::fstat(fd, &m_left) != 0 || !S_ISREG(m_left.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    opened = true;
+    return true;
+}
+
+qint64 AppendFile::size() const { return m_fd >= 0 ? qint64(m_left.st_size) : 0; }
+
+QByteArray AppendFile::readAt(qint64 offset, qint64 max) const
+{
+    QByteArray out;
+    if (m_fd < 0 || offset < 0 || max <= 0)
+        return out;
+    out.resize(qsizetype(max));
+    qsizetype got = 0;
+    while (got < out.size()) {
+        const ssize_t n = ::pread(m_fd, out.data() + got, size_t(out.size() - got), off_t(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    out.truncate(got);
+    return out;
+}
+
+bool AppendFile::append(const QByteArray& bytes)
+{
+    if (m_fd < 0)
+        return false;
+    const off_t before = m_left.st_size;
+    const qsizetype done = writeWhole(m_fd, bytes);
+    struct stat st {};
+    const bool seen = ::fstat(m_fd, &st) == 0;
+    if (done == bytes.size() && seen) {
+        m_left = st;
+        return true;
+    }
+    // What could not be appended whole is taken back (unless another writer appended meanwhile:
+    // its lines are left alone), and the file is looked at anew at the next append.
+    if (done > 0 && seen && st.st_size == before + done)
+        (void)::ftruncate(m_fd, before);
+    close();
+    return false;
 }
 
 QString whyNotWritten(const QString& path, qint64 bytes, Writing what)
