@@ -733,6 +733,12 @@ bool fileReadable(const QString& path, qint64* length)
     return found(path, openError(path, length));
 }
 
+bool fileReadableUnlogged(const QString& path)
+{
+    const fileError e = openError(path);
+    return e.number == 0 && found(path, e);
+}
+
 readError whyNotReadable(const QString& path)
 {
     const fileError e = openError(path);

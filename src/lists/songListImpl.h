@@ -1120,12 +1120,18 @@ void songList<T>::playChecked(const QString& where, const QString& noun,
     textOut out;
     int checked = 0;
     int went = 0; // the items that went into the playlist: addLine may leave one out
-    for (const itemPtr& item : checkedItems()) {
-        const qsizetype before = out.bytes().size();
-        addLine(*item, out);
-        ++checked;
-        if (out.bytes().size() > before)
-            ++went;
+    {
+        // The items' folders are looked at, and listed when a file is missing from them, once
+        // for the whole run; what their looks log goes to the log as one step's.
+        const fs::FolderListings listings;
+        const mainModule::debugLogBatch logBatch;
+        for (const itemPtr& item : checkedItems()) {
+            const qsizetype before = out.bytes().size();
+            addLine(*item, out);
+            ++checked;
+            if (out.bytes().size() > before)
+                ++went;
+        }
     }
     const QString path = tempPlaylistPath();
     if (checked == 0) {
