@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <future>
+#include <mutex>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -26,12 +27,20 @@
 namespace fs {
 namespace {
 
+// Set and read under the lock: the disk is synced from threads of their own (a large save's,
+// the settings').
+std::mutex g_diskSyncLock;
 DiskSync g_diskSync;
 
 // Puts the bytes written to the descriptor on the disk; 0, or -1 with errno set.
 int toDisk(int fd)
 {
-    return g_diskSync ? g_diskSync(fd) : ::fdatasync(fd);
+    DiskSync sync;
+    {
+        const std::lock_guard<std::mutex> hold(g_diskSyncLock);
+        sync = g_diskSync;
+    }
+    return sync ? sync(fd) : ::fdatasync(fd);
 }
 
 // Runs work (system calls that may wait on the disk: putting a file's bytes on it, giving the
@@ -940,7 +949,11 @@ bool BlockWriter::commit(const std::function<void()>& whileWaiting)
     return m_ok;
 }
 
-void setDiskSync(DiskSync sync) { g_diskSync = std::move(sync); }
+void setDiskSync(DiskSync sync)
+{
+    const std::lock_guard<std::mutex> hold(g_diskSyncLock);
+    g_diskSync = std::move(sync);
+}
 
 namespace {
 // Drops a file written through QSaveFile: its temporary file goes, the old file stays as it was.
