@@ -722,6 +722,25 @@ qint64 modifiedTime(const QString& path)
     return qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
 }
 
+namespace {
+// Reads up to `max` bytes of an open file from `offset` into `out`: fewer only at its end or on a
+// failure.
+void readAt(int fd, qint64 offset, qint64 max, QByteArray& out)
+{
+    out.resize(qsizetype(std::max<qint64>(max, 0)));
+    qsizetype got = 0;
+    while (got < out.size()) {
+        const ssize_t n = ::pread(fd, out.data() + got, size_t(out.size() - got), off_t(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    out.truncate(got);
+}
+}
+
 bool readHead(const QString& path, qint64 maxBytes, QByteArray& out)
 {
     out.clear();
@@ -734,19 +753,8 @@ bool readHead(const QString& path, qint64 maxBytes, QByteArray& out)
         return false;
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (ok) {
-        out.resize(static_cast<qsizetype>(std::min<qint64>(maxBytes, st.st_size)));
-        qsizetype got = 0;
-        while (got < out.size()) {
-            const ssize_t n = ::read(fd, out.data() + got, static_cast<size_t>(out.size() - got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += n;
-        }
-        out.resize(got);
-    }
+    if (ok)
+        readAt(fd, 0, std::min<qint64>(maxBytes, st.st_size), out);
     ::close(fd);
     return ok;
 }
@@ -1092,19 +1100,8 @@ qint64 AppendFile::size() const { return m_fd >= 0 ? qint64(m_left.st_size) : 0;
 QByteArray AppendFile::readAt(qint64 offset, qint64 max) const
 {
     QByteArray out;
-    if (m_fd < 0 || offset < 0 || max <= 0)
-        return out;
-    out.resize(qsizetype(max));
-    qsizetype got = 0;
-    while (got < out.size()) {
-        const ssize_t n = ::pread(m_fd, out.data() + got, size_t(out.size() - got), off_t(offset + got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += n;
-    }
-    out.truncate(got);
+    if (m_fd >= 0 && offset >= 0)
+        fs::readAt(m_fd, offset, max, out);
     return out;
 }
 
