@@ -93,6 +93,7 @@ TEST_F(MissingLooks, TheScanListsEachFolderOnceAndFindsWhatLooksOfTheirOwnFind)
     }
     EXPECT_EQ(songLines, 240) << "each missing song is logged once";
     EXPECT_EQ(pathErrors, 10);
+    ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.last().endsWith(
         "Error accessing file [...].  76 : Path not found (140 more like this in the same step, not written one by one)"))
         << lines.last().toStdString();
@@ -138,6 +139,7 @@ TEST_F(MissingLooks, PlayingCheckedSongsWhoseFilesAreGoneLooksOnceADriveAndLogsO
     const QStringList lines = logLines();
     EXPECT_EQ(lines.filter("Error accessing file [").size(), 10 + 1) << "the first few, and the count";
     EXPECT_TRUE(lines.filter("Device unavailable").isEmpty()) << "a letter without a drive is not looked at";
+    ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.last().endsWith("76 : Path not found (90 more like this in the same step, not written one by one)"))
         << lines.last().toStdString();
 }
