@@ -1446,16 +1446,11 @@ void showTipOnceRead()
 
 void capDebugLog()
 {
-    const QString host = fs::host(debugLogFile());
-    QFile f(host);
-    if (!f.open(QIODevice::ReadOnly)) {
-        QFile::remove(host);
-        return;
-    }
-    const qint64 size = f.size();
-    f.close();
-    if (size > kDebugLogCap)
-        QFile::remove(host);
+    // What cannot be opened as a log goes, a pipe or a device of its name too: opening one would
+    // wait for another program.
+    const QString path = debugLogFile();
+    if (!fs::canRead(path) || fs::length(path) > kDebugLogCap)
+        fs::remove(path);
 }
 
 CommandLineAction parseCommandLine(const QString& text)

@@ -19,7 +19,8 @@ void setOSName(const QString& name);
 // host file becomes its Windows path; the others are kept as they are, joined by blanks.
 QString commandLineFromArgs(const QStringList& args);
 
-// Deletes debug.log when it is larger than 5,242,880 bytes or cannot be opened.
+// Deletes debug.log when it is larger than 5,242,880 bytes or cannot be opened (a pipe or a device
+// of its name cannot be opened without waiting).
 void capDebugLog();
 
 // What the command line asks for: a feed to subscribe to, a library to open, or nothing.

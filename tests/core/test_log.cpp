@@ -18,6 +18,9 @@
 #include <QStringEncoder>
 #include <QTimer>
 #include <memory>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class DebugLog : public CoreTest {};
 
@@ -145,6 +148,26 @@ TEST_F(DebugLog, ALineTheDiskCannotTakeLeavesNoPartAndTheNextGoesInWhole)
     }
     mainModule::debugLog("second");
     EXPECT_EQ(debugLogBytes(), first + "10:20:30: second\r\n");
+}
+
+// A pipe named as the log, which another program reads, neither holds the start nor takes the
+// log's lines: it goes as a log that cannot be opened, and the lines go to a file of its name.
+TEST_F(DebugLog, APipeNamedAsTheLogGoesAtTheStartAndTheLinesGoToAFile)
+{
+    setLogLevel(0);
+    const QByteArray log = QFile::encodeName(home() + "/debug.log");
+    ASSERT_EQ(::mkfifo(log.constData(), 0600), 0);
+    const int reader = ::open(log.constData(), O_RDWR | O_NONBLOCK); // a reader, so nothing waits here
+    ASSERT_GE(reader, 0);
+    mainModule::capDebugLog();
+    mainModule::debugLog("after the pipe");
+    char taken[64];
+    EXPECT_LT(::read(reader, taken, sizeof taken), 0) << "the line went into the pipe";
+    ::close(reader);
+    struct stat st {};
+    ASSERT_EQ(::stat(log.constData(), &st), 0);
+    ASSERT_TRUE(S_ISREG(st.st_mode)) << "the pipe stands as the log";
+    EXPECT_EQ(debugLogBytes(), "10:20:30: after the pipe\r\n");
 }
 
 // A step that meets one error for many files writes the first few of each kind and then, at its
