@@ -699,6 +699,28 @@ TEST_F(LibraryFileTest, SongsSharingAnIDNumberAreToldApartAlikeAtEveryOpen)
     EXPECT_EQ(readFile(tmp("shared.vql")).toStdString(), expected.toStdString());
 }
 
+// A library whose songs all share one number logs the first few songs told apart, and then how
+// many more there were, not a line for each.
+TEST_F(LibraryFileTest, ManySongsOfOneIDNumberAreLoggedAsTheFirstFewAndACount)
+{
+    QByteArray text = libraryText(40);
+    for (int i = 2; i <= 40; ++i)
+        text.replace("IDnum:" + QByteArray::number(1000000 + i) + "\r\n", "IDnum:1000001\r\n");
+    writeFile(tmp("one.vql"), text);
+    frmSettings::get()->opnDebugLog[0]->setChecked(true);
+    libraryMan::openLibrary(win(tmp("one.vql")));
+    ASSERT_EQ(libraryMan::getSongCount(), 40);
+    QSet<QString> ids;
+    for (int n = 1; n <= 40; ++n)
+        ids.insert(libraryMan::songAt(n)->IDnum());
+    EXPECT_EQ(ids.size(), 40);
+    const QString log = QString::fromUtf8(readFile(home() + "/debug.log"));
+    EXPECT_EQ(log.count("had the ID number 1000001 of song 1, it now has the ID number"), 10);
+    EXPECT_EQ(log.count("libraryMan.openLibrary() : a song had the ID number of an earlier song, it now has a number "
+                        "of its own (29 more like this in the same step, not written one by one)"),
+              1);
+}
+
 // A damaged record (cut short, or with a line the reader could not take) that has the ID number
 // of a whole record never takes it from the whole record, whichever comes first in the file: the
 // whole record keeps its number, and saved, it is written as it was read.

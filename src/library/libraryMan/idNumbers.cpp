@@ -82,6 +82,11 @@ namespace detail {
 // anew. Returns how many took a new number.
 int tellApartSharedIDs(const std::vector<int>& candidates, const std::vector<int>& damaged)
 {
+    // A library of many songs of one number gives these for each: past the first few, counted.
+    static const QString kToldApart =
+        "libraryMan.openLibrary() : a song had the ID number of an earlier song, it now has a number of its own";
+    static const QString kSharedTrack =
+        "libraryMan.openLibrary() : a song is the CD track of an earlier song, both keep its ID number";
     if (candidates.empty())
         return 0;
     const mainModule::debugLogBatch logBatch;
@@ -125,8 +130,8 @@ int tellApartSharedIDs(const std::vector<int>& candidates, const std::vector<int
             "libraryMan.openLibrary() : song " + QString::number(n) + " [" + s.title().left(260) + "]";
         const QString holding = "the ID number " + old + " of song " + QString::number(holder);
         if (s.getFileType().toLower() == u"cda") {
-            mainModule::debugLog(named + " is the CD track of song " + QString::number(holder) + ", both keep " + old,
-                                 true);
+            mainModule::debugLogAlike(named + " is the CD track of song " + QString::number(holder) + ", both keep " + old,
+                                      kSharedTrack, true);
             continue;
         }
         const QString file = fileLookupKey(s.folder(), s.longFilename());
@@ -138,7 +143,8 @@ int tellApartSharedIDs(const std::vector<int>& candidates, const std::vector<int
         }));
         g_toldApart[old] << s.IDnum();
         ++told;
-        mainModule::debugLog(named + " had " + holding + ", it now has the ID number " + s.IDnum(), true);
+        mainModule::debugLogAlike(named + " had " + holding + ", it now has the ID number " + s.IDnum(), kToldApart,
+                                  true);
     }
     return told;
 }
