@@ -206,6 +206,9 @@ void startProgram()
     migrateOldSettings();
     step("mainModule.loadSettings");
     loadSettings();
+    // What the load wrote (a first run's defaults) is in the file before the start goes on, as the
+    // window is not up yet: a later start of the program reads the file as this one leaves it.
+    registry::waitWritten();
 
     debugLog("Starting program.  Version: " + progVer() + " Date: " + rt::dateText());
     debugLog("loading settings");
@@ -413,6 +416,7 @@ int runProgram(const QString& commandLine)
     // updater took over): its end found no loop to end. (Stages still to come run in the loop
     // and end it.)
     if (Application::programEnded()) {
+        registry::waitWritten();
         singleRun::release();
         return 0;
     }
@@ -437,6 +441,8 @@ int runProgram(const QString& commandLine)
             QTimer::singleShot(0, frmMain::get(), [] { actOnHandedOver(); });
         });
     const int code = Application::runLoop();
+    // The settings written last are in their file before a later start may read it.
+    registry::waitWritten();
     // The end has kept what it keeps: a later start that waits may run now.
     singleRun::release();
     // The sound thread ends with the program. One that a sound server holds (it does not

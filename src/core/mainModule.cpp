@@ -35,7 +35,9 @@
 #include <QUrl>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <vector>
 #include <cmath>
 
 namespace mainModule {
@@ -54,17 +56,59 @@ constexpr qint64 kDebugLogCap = 5 * 1024 * 1024;
 
 QString debugLogFile() { return App::Path() + "\\debug.log"; }
 
+// The debug log, held open from line to line, its form read when it is opened (see
+// textfile::Appender). Another program folder (tests) has a log of its own.
+textfile::Appender& logFile()
+{
+    static std::unique_ptr<textfile::Appender> file;
+    const QString path = debugLogFile();
+    if (!file || file->path() != path)
+        file = std::make_unique<textfile::Appender>(path);
+    return *file;
+}
+
 // The lines of the debug log gathered while a batch lives, how many batches live, and since
 // when the lines gathered have not been written.
 int g_logBatches = 0;
 QString g_batchedLog; // whole lines, each ended by CR LF
 QElapsedTimer g_batchedSince;
 
+// The errors of the step a batch is, that it may meet for many files alike: how many of each
+// kind it met, in the order first met. The first few of a kind are written, the rest counted.
+constexpr int kAlikeWritten = 10;
+struct Alike {
+    QString kind;
+    qint64 count = 0;
+};
+std::vector<Alike> g_alike;
+QHash<QString, size_t> g_alikeAt;
+
 void writeBatchedLog()
 {
     if (!g_batchedLog.isEmpty())
-        textfile::appendLines(debugLogFile(), textfile::splitLines(g_batchedLog)); // a failed write is dropped
+        logFile().append(textfile::splitLines(g_batchedLog)); // a failed write is dropped
     g_batchedLog.resize(0); // its room stays for the next lines of the batch
+}
+
+// Adds a line to the batch, written once enough has gathered.
+void addToBatch(const QString& message)
+{
+    if (g_batchedLog.isEmpty())
+        g_batchedSince.start();
+    g_batchedLog += rt::timeText() % u": " % message % u"\r\n";
+    if (g_batchedLog.size() >= 128 * 1024)
+        writeBatchedLog();
+}
+
+// The count of each kind met more often than its lines were written, as one line each.
+void addAlikeCounts()
+{
+    for (const Alike& a : g_alike)
+        if (a.count > kAlikeWritten)
+            addToBatch(a.kind + " (" + QString::number(a.count - kAlikeWritten) +
+                       " more like this in the same step, not written one by one)");
+    g_alike.clear();
+    g_alikeAt.clear();
 }
 
 // The seconds-since-midnight clock as single-precision text with 7 significant digits.
@@ -274,7 +318,8 @@ QString makerWebSite()
     return registry::getSetting("velloquin", "general", "makerWebSite", "http://velloquin.example");
 }
 
-void debugLog(const QString& message, bool isError)
+namespace {
+void logLine(const QString& message, bool isError, const QString* kind)
 {
     if (g_inLog)
         return; // nothing the log does may come back into the log
@@ -283,19 +328,37 @@ void debugLog(const QString& message, bool isError)
         const int level = frmSettings::get()->debugLogLevel();
         if (level == 0 || (level == 1 && isError)) {
             if (g_logBatches > 0) {
-                if (g_batchedLog.isEmpty())
-                    g_batchedSince.start();
-                g_batchedLog += rt::timeText() % u": " % message % u"\r\n";
-                if (g_batchedLog.size() >= 128 * 1024)
-                    writeBatchedLog();
+                bool write = true;
+                if (kind) {
+                    const auto at = g_alikeAt.constFind(*kind);
+                    if (at == g_alikeAt.cend()) {
+                        g_alikeAt.insert(*kind, g_alike.size());
+                        g_alike.push_back({*kind, 1});
+                    } else {
+                        write = ++g_alike[*at].count <= kAlikeWritten;
+                    }
+                }
+                if (write)
+                    addToBatch(message);
             } else {
                 // In the log's own code and line ends, whoever wrote it before.
-                textfile::appendLines(debugLogFile(), textfile::splitLines(rt::timeText() + ": " + message));
+                logFile().append(textfile::splitLines(rt::timeText() + ": " + message));
             }
         }
     } catch (...) {
     }
     g_inLog = false;
+}
+}
+
+void debugLog(const QString& message, bool isError)
+{
+    logLine(message, isError, nullptr);
+}
+
+void debugLogAlike(const QString& message, const QString& kind, bool isError)
+{
+    logLine(message, isError, &kind);
 }
 
 void logError(const QString& where, const QString& detail)
@@ -317,6 +380,7 @@ debugLogBatch::debugLogBatch() { ++g_logBatches; }
 debugLogBatch::~debugLogBatch()
 {
     if (--g_logBatches == 0) {
+        addAlikeCounts();
         writeBatchedLog();
         g_batchedLog = QString();
     }
@@ -1384,16 +1448,11 @@ void showTipOnceRead()
 
 void capDebugLog()
 {
-    const QString host = fs::host(debugLogFile());
-    QFile f(host);
-    if (!f.open(QIODevice::ReadOnly)) {
-        QFile::remove(host);
-        return;
-    }
-    const qint64 size = f.size();
-    f.close();
-    if (size > kDebugLogCap)
-        QFile::remove(host);
+    // What cannot be opened as a log goes, a pipe or a device of its name too: opening one would
+    // wait for another program.
+    const QString path = debugLogFile();
+    if (!fs::canRead(path) || fs::length(path) > kDebugLogCap)
+        fs::remove(path);
 }
 
 CommandLineAction parseCommandLine(const QString& text)

@@ -19,7 +19,8 @@ void setOSName(const QString& name);
 // host file becomes its Windows path; the others are kept as they are, joined by blanks.
 QString commandLineFromArgs(const QStringList& args);
 
-// Deletes debug.log when it is larger than 5,242,880 bytes or cannot be opened.
+// Deletes debug.log when it is larger than 5,242,880 bytes or cannot be opened (a pipe or a device
+// of its name cannot be opened without waiting).
 void capDebugLog();
 
 // What the command line asks for: a feed to subscribe to, a library to open, or nothing.
@@ -40,6 +41,11 @@ CommandLineAction parseCommandLine(const QString& text);
 // the message in the form the user reads (drives::toShown), so that only a name's bytes that are
 // not text show as "\xE9".
 void debugLog(const QString& message, bool isError = false);
+// Logs a message that a step may give for many files alike (an error met for each file of a list
+// that is gone): `kind` is the message without what tells the files apart. Within a step (a
+// debugLogBatch) the first few messages of each kind are written and the rest counted: when the
+// step ends, one line gives the kind and how many more there were. Outside a step, as debugLog.
+void debugLogAlike(const QString& message, const QString& kind, bool isError = true);
 // Logs "Error in <where>() : <detail>" as an error; where is "module.procedure".
 void logError(const QString& where, const QString& detail);
 // A folder's listing that could not be read whole: logs "<what> could not be listed whole: <why>"
@@ -50,7 +56,8 @@ void listingRefused(const QString& where, const QString& what, const QString& wh
 // of these goes. A run that may log a line for each of thousands of entries (a list's load) then
 // writes them without opening, looking at and closing the file for each. Where it lets the
 // window answer it calls turn(), which writes what was gathered once a second: the log a user
-// opens meanwhile is at most a second behind.
+// opens meanwhile is at most a second behind. The batches that live at once are one step: the
+// messages it gives for many files alike are counted (see debugLogAlike).
 class debugLogBatch {
 public:
     debugLogBatch();

@@ -715,9 +715,10 @@ bool found(const QString& path, const fileError& e)
     if (e.number != 53) {
         char number[8];
         const char* end = std::to_chars(number, number + sizeof number, e.number).ptr;
-        mainModule::debugLog(u"Error accessing file [" % drives::toShown(path) % u"].  " %
-                                 QLatin1StringView(number, end) % u" : " % QLatin1StringView(e.text),
-                             true);
+        const QString error = QLatin1StringView(number, end) % u" : " % QLatin1StringView(e.text);
+        // A step that looks at a list of files that are gone meets this error for each of them.
+        mainModule::debugLogAlike(u"Error accessing file [" % drives::toShown(path) % u"].  " % error,
+                                  u"Error accessing file [...].  " % error, true);
     }
     return false;
 }
@@ -731,6 +732,12 @@ bool fileExists(const QString& path, qint64* length)
 bool fileReadable(const QString& path, qint64* length)
 {
     return found(path, openError(path, length));
+}
+
+bool fileReadableUnlogged(const QString& path)
+{
+    const fileError e = openError(path);
+    return e.number == 0 && found(path, e);
 }
 
 readError whyNotReadable(const QString& path)
@@ -1173,7 +1180,8 @@ double getMp3Duration(const QString& path)
         return mp3Seconds(src);
     // A pipe, socket or device is no song file: refused unopened, as any reader of files does.
     const QString why = src.notAFile() ? "75 Path/File access error (" + src.errorString() + ")" : "53 File not found";
-    mainModule::debugLog("Error in toolbox.getMp3Duration() : " + why + "\r\n" + drives::toShown(path), true);
+    const QString error = "Error in toolbox.getMp3Duration() : " + why;
+    mainModule::debugLogAlike(error + "\r\n" + drives::toShown(path), error, true);
     return 0;
 }
 
@@ -1183,7 +1191,8 @@ qint32 getAnyDuration(const QString& path, bool* measured)
         *measured = false;
     const qint64 ms = durations::ofFile(path);
     if (ms <= 0) {
-        mainModule::debugLog("Error in toolbox.getAnyDuration() : 13 Type mismatch", true);
+        const QString error = "Error in toolbox.getAnyDuration() : 13 Type mismatch";
+        mainModule::debugLogAlike(error, error, true);
         return 0;
     }
     bool overflow = false;

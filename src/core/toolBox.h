@@ -91,6 +91,9 @@ bool fileExists(const QString& path, qint64* length = nullptr);
 // or look into); otherwise false, logged as fileExists logs (a file without read permission:
 // "70 : Permission denied").
 bool fileReadable(const QString& path, qint64* length = nullptr);
+// fileReadable without the log line: for the further looks at one file (its path tried on other
+// drives), whose failure the first look has told already.
+bool fileReadableUnlogged(const QString& path);
 // Why a file cannot be opened for reading, as the old file errors name it: 53 "File not found",
 // 76 "Path not found", 70 "Permission denied", 75 "Path/File access error" (a folder, a pipe);
 // number 0 and no text when it can.

@@ -1269,14 +1269,20 @@ void songList<T>::playChecked(const QString& where, const QString& noun,
     // Each line looks for its song's file: thousands of songs let the window answer between, the
     // user's commands held; the items are held, so a change of the list meanwhile takes none away.
     std::unique_ptr<commandHold> held;
-    for (const itemPtr& item : checkedItems()) {
-        const qsizetype before = out.bytes().size();
-        addLine(*item, out);
-        ++checked;
-        if (out.bytes().size() > before)
-            ++went;
-        if (!turnIfDue(held, kSortTurnMs))
-            return;
+    {
+        // The items' folders are looked at, and listed when a file is missing from them, once
+        // for the whole run; what their looks log goes to the log as one step's.
+        const fs::FolderListings listings;
+        const mainModule::debugLogBatch logBatch;
+        for (const itemPtr& item : checkedItems()) {
+            const qsizetype before = out.bytes().size();
+            addLine(*item, out);
+            ++checked;
+            if (out.bytes().size() > before)
+                ++went;
+            if (!turnIfDue(held, kSortTurnMs))
+                return;
+        }
     }
     held.reset();
     const QString path = tempPlaylistPath();

@@ -1,4 +1,5 @@
 #include "platform/endRequests.h"
+#include "platform/registry.h"
 #include "platform/soundThread.h"
 #include <QCoreApplication>
 #include <QEvent>
@@ -69,6 +70,7 @@ QString signalName(int number)
             child->waitForFinished(2000);
         }
     std::fflush(nullptr);
+    registry::waitWritten(); // the settings the end wrote are in their file
     // The sound thread ends before the process's own clean-up takes the media backend apart
     // under it. One that a sound server holds is not waited for: the process ends without it.
     if (!soundThread::finish(2000))

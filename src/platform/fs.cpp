@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <future>
+#include <mutex>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -26,12 +27,20 @@
 namespace fs {
 namespace {
 
+// Set and read under the lock: the disk is synced from threads of their own (a large save's,
+// the settings').
+std::mutex g_diskSyncLock;
 DiskSync g_diskSync;
 
 // Puts the bytes written to the descriptor on the disk; 0, or -1 with errno set.
 int toDisk(int fd)
 {
-    return g_diskSync ? g_diskSync(fd) : ::fdatasync(fd);
+    DiskSync sync;
+    {
+        const std::lock_guard<std::mutex> hold(g_diskSyncLock);
+        sync = g_diskSync;
+    }
+    return sync ? sync(fd) : ::fdatasync(fd);
 }
 
 // Runs work (system calls that may wait on the disk: putting a file's bytes on it, giving the
@@ -217,21 +226,6 @@ QString alias(const QString& stem, const QString& ext, int n)
     return ext.isEmpty() ? s : s + "." + ext;
 }
 
-// The entries of a folder in the order a lookup without regard to case goes through them.
-QStringList lookupEntries(const QString& hostFolder)
-{
-    QStringList e;
-    entries(hostFolder, e);
-    std::sort(e.begin(), e.end(), caseLess);
-    return e;
-}
-
-// The entries of a folder as the system gives them, unsorted; false when it cannot be read.
-bool readEntries(const QString& hostFolder, QStringList& found)
-{
-    return entries(hostFolder, found);
-}
-
 // The first entry named `name` without regard to case, or "".
 QString firstMatch(const QStringList& entries, const QString& name)
 {
@@ -241,13 +235,15 @@ QString firstMatch(const QStringList& entries, const QString& name)
     return QString();
 }
 
-// The entries that do not fit 8.3 by their short names (in case-folded form), the first one of
-// each name: one pass over the folder in the order shortName() numbers them.
-QHash<QString, QString> aliasIndex(const QString& hostFolder)
+// The entries of a folder that do not fit 8.3 by their short names (in case-folded form), the
+// first one of each name: one pass over the folder's entries (as listed, in any order) in the
+// order shortName() numbers them.
+QHash<QString, QString> aliasIndex(QStringList entries)
 {
+    std::sort(entries.begin(), entries.end());
     QHash<QString, int> numbered;
     QHash<QString, QString> out;
-    for (const QString& e : entriesOf(hostFolder)) {
+    for (const QString& e : entries) {
         if (fits83(e))
             continue;
         QString stem, ext;
@@ -260,15 +256,20 @@ QHash<QString, QString> aliasIndex(const QString& hostFolder)
     return out;
 }
 
-// The entry of a folder whose short name is `name`, or "".
-QString resolveShortName(const QString& hostFolder, const QString& name)
+QString folded(QStringView name);
+
+// The entry of a folder named `name` without regard to case, or else by its short name; "". From
+// one listing of the folder: the short names of all its entries are numbered in one pass.
+QString findEntry(const QString& hostFolder, const QString& name)
 {
-    if (!name.contains('~'))
-        return QString();
-    for (const QString& e : entriesOf(hostFolder))
-        if (!fits83(e) && shortName(hostFolder, e).compare(name, Qt::CaseInsensitive) == 0)
-            return e;
-    return QString();
+    QStringList listed;
+    entries(hostFolder, listed);
+    QStringList byCase = listed;
+    std::sort(byCase.begin(), byCase.end(), caseLess);
+    const QString found = firstMatch(byCase, name);
+    if (!found.isEmpty() || !name.contains('~'))
+        return found;
+    return aliasIndex(listed).value(folded(name));
 }
 
 FolderListings* g_listings = nullptr; // the listings host() keeps now, if any
@@ -297,6 +298,7 @@ struct FolderListings::Kept {
     struct Folder {
         bool indexed = false;
         bool whole = false; // the listing holds every entry: the folder could be read
+        QStringList entries; // as listed
         QHash<QString, QString> byName; // case-folded name -> the first entry of that name
         bool aliased = false;
         QHash<QString, QString> byAlias; // case-folded short name -> entry
@@ -360,7 +362,7 @@ struct FolderListings::Kept {
         QString found = f.byName.value(key);
         if (found.isEmpty() && name.contains('~')) {
             if (!f.aliased) {
-                f.byAlias = aliasIndex(hostFolder);
+                f.byAlias = aliasIndex(f.entries);
                 f.aliased = true;
             }
             found = f.byAlias.value(key);
@@ -368,14 +370,14 @@ struct FolderListings::Kept {
         return found;
     }
 
-    // Each name's first entry in the order of lookupEntries. The folder is read as it comes;
-    // only one with two entries of a name in different cases is listed again in that order.
+    // Each name's first entry in the order a look-up without regard to case goes through them.
+    // The folder is read as it comes; only one with two entries of a name in different cases is
+    // put in that order.
     static void index(Folder& f, const QString& hostFolder)
     {
-        QStringList entries;
-        f.whole = readEntries(hostFolder, entries);
+        f.whole = entries(hostFolder, f.entries);
         bool twice = false;
-        for (const QString& e : entries) {
+        for (const QString& e : f.entries) {
             const QString key = folded(e);
             if (f.byName.contains(key))
                 twice = true;
@@ -385,7 +387,9 @@ struct FolderListings::Kept {
         if (!twice)
             return;
         f.byName.clear();
-        for (const QString& e : lookupEntries(hostFolder)) {
+        QStringList byCase = f.entries;
+        std::sort(byCase.begin(), byCase.end(), caseLess);
+        for (const QString& e : byCase) {
             const QString key = folded(e);
             if (!f.byName.contains(key))
                 f.byName.insert(key, e);
@@ -491,13 +495,7 @@ QString resolve(const QString& mappedPath)
         QString next = cur.isEmpty() ? part : (cur.endsWith('/') ? cur + part : cur + "/" + part);
         if (!isThere(next)) {
             QString found;
-            if (g_listings) {
-                found = g_listings->kept().find(cur, part);
-            } else {
-                found = firstMatch(lookupEntries(cur), part);
-                if (found.isEmpty())
-                    found = resolveShortName(cur, part);
-            }
+            found = g_listings ? g_listings->kept().find(cur, part) : findEntry(cur, part);
             if (found.isEmpty()) {
                 // Nothing below a missing folder exists: the rest of the path stays as it was given.
                 for (int j = i + 1; j < parts.size(); ++j)
@@ -724,6 +722,25 @@ qint64 modifiedTime(const QString& path)
     return qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
 }
 
+namespace {
+// Reads up to `max` bytes of an open file from `offset` into `out`: fewer only at its end or on a
+// failure.
+void readAt(int fd, qint64 offset, qint64 max, QByteArray& out)
+{
+    out.resize(qsizetype(std::max<qint64>(max, 0)));
+    qsizetype got = 0;
+    while (got < out.size()) {
+        const ssize_t n = ::pread(fd, out.data() + got, size_t(out.size() - got), off_t(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    out.truncate(got);
+}
+}
+
 bool readHead(const QString& path, qint64 maxBytes, QByteArray& out)
 {
     out.clear();
@@ -736,19 +753,8 @@ bool readHead(const QString& path, qint64 maxBytes, QByteArray& out)
         return false;
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (ok) {
-        out.resize(static_cast<qsizetype>(std::min<qint64>(maxBytes, st.st_size)));
-        qsizetype got = 0;
-        while (got < out.size()) {
-            const ssize_t n = ::read(fd, out.data() + got, static_cast<size_t>(out.size() - got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += n;
-        }
-        out.resize(got);
-    }
+    if (ok)
+        readAt(fd, 0, std::min<qint64>(maxBytes, st.st_size), out);
     ::close(fd);
     return ok;
 }
@@ -951,7 +957,11 @@ bool BlockWriter::commit(const std::function<void()>& whileWaiting)
     return m_ok;
 }
 
-void setDiskSync(DiskSync sync) { g_diskSync = std::move(sync); }
+void setDiskSync(DiskSync sync)
+{
+    const std::lock_guard<std::mutex> hold(g_diskSyncLock);
+    g_diskSync = std::move(sync);
+}
 
 namespace {
 // Drops a file written through QSaveFile: its temporary file goes, the old file stays as it was.
@@ -1005,6 +1015,23 @@ bool openExisting(const QString& path, QFile& f, QIODevice::OpenMode mode)
     return false;
 }
 
+namespace {
+// Writes all the bytes to the descriptor from where it is; the bytes written, short on a failure.
+qsizetype writeWhole(int fd, const QByteArray& data)
+{
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+}
+
 bool appendAll(const QString& path, const QByteArray& data)
 {
     if (refusedUnread(path))
@@ -1017,15 +1044,7 @@ bool appendAll(const QString& path, const QByteArray& data)
         return false;
     struct stat st {};
     const off_t before = ::fstat(fd, &st) == 0 ? st.st_size : -1;
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += n;
-    }
+    const qsizetype done = writeWhole(fd, data);
     const bool whole = done == data.size();
     // What could not be appended whole is taken back, so the next append never follows a cut
     // line (unless another writer appended meanwhile: its lines are left alone).
@@ -1033,6 +1052,82 @@ bool appendAll(const QString& path, const QByteArray& data)
         (void)::ftruncate(fd, before);
     ::close(fd);
     return whole;
+}
+
+AppendFile::AppendFile(const QString& path) : m_path(path) {}
+
+AppendFile::~AppendFile() { close(); }
+
+void AppendFile::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+bool AppendFile::asLeft() const
+{
+    struct stat now {};
+    return ::stat(m_host.constData(), &now) == 0 && now.st_dev == m_left.st_dev && now.st_ino == m_left.st_ino &&
+           now.st_size == m_left.st_size && now.st_mtim.tv_sec == m_left.st_mtim.tv_sec &&
+           now.st_mtim.tv_nsec == m_left.st_mtim.tv_nsec;
+}
+
+bool AppendFile::ready(bool& opened)
+{
+    opened = false;
+    if (refusedUnread(m_path)) {
+        close();
+        return false;
+    }
+    if (m_fd >= 0 && asLeft())
+        return true;
+    close();
+    const QString h = host(m_path);
+    if (h.isEmpty())
+        return false;
+    m_host = hostName(h);
+    // Not waiting on a pipe that has no reader: only a regular file is kept.
+    const int fd = ::open(m_host.constData(), O_RDWR | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    if (::fstat(fd, &m_left) != 0 || !S_ISREG(m_left.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    opened = true;
+    return true;
+}
+
+qint64 AppendFile::size() const { return m_fd >= 0 ? qint64(m_left.st_size) : 0; }
+
+QByteArray AppendFile::readAt(qint64 offset, qint64 max) const
+{
+    QByteArray out;
+    if (m_fd >= 0 && offset >= 0)
+        fs::readAt(m_fd, offset, max, out);
+    return out;
+}
+
+bool AppendFile::append(const QByteArray& bytes)
+{
+    if (m_fd < 0)
+        return false;
+    const off_t before = m_left.st_size;
+    const qsizetype done = writeWhole(m_fd, bytes);
+    struct stat st {};
+    const bool seen = ::fstat(m_fd, &st) == 0;
+    if (done == bytes.size() && seen) {
+        m_left = st;
+        return true;
+    }
+    // What could not be appended whole is taken back (unless another writer appended meanwhile:
+    // its lines are left alone), and the file is looked at anew at the next append.
+    if (done > 0 && seen && st.st_size == before + done)
+        (void)::ftruncate(m_fd, before);
+    close();
+    return false;
 }
 
 QString whyNotWritten(const QString& path, qint64 bytes, Writing what)

@@ -188,6 +188,37 @@ bool syncToDisk(int fd, const std::function<void()>& whileWaiting = {});
 bool commitWhole(QSaveFile& file, const std::function<void()>& whileWaiting = {});
 // Appends the bytes whole, or takes back what part of them was written and returns false.
 bool appendAll(const QString& path, const QByteArray& data);
+
+// A file held open to append to, for a writer that appends often (a log): it is opened (made when
+// missing) once, and again only when it is no longer as this left it: removed, replaced by another
+// file, or written by another program meanwhile (which is looked at by its name before each
+// append), or after an append failed (a full disk). Appends as appendAll does: whole, or what
+// part of them was written is taken back. Only a regular file is appended to.
+class AppendFile {
+public:
+    explicit AppendFile(const QString& path);
+    ~AppendFile();
+    AppendFile(const AppendFile&) = delete;
+    AppendFile& operator=(const AppendFile&) = delete;
+    const QString& path() const { return m_path; }
+    // Opens the file unless it is open and as this left it; false when it cannot be opened.
+    // `opened` tells whether it was opened now: what the file holds is new to the caller then.
+    bool ready(bool& opened);
+    // What the open file holds: its length, and up to `max` bytes from `offset`.
+    qint64 size() const;
+    QByteArray readAt(qint64 offset, qint64 max) const;
+    // Appends the bytes to the file made ready; false, the file let go, when they could not be
+    // appended whole.
+    bool append(const QByteArray& bytes);
+    void close();
+
+private:
+    bool asLeft() const;
+    QString m_path;
+    QByteArray m_host; // the bytes of its host path
+    int m_fd = -1;
+    struct stat m_left {}; // what the file was when this last opened or wrote it
+};
 // Opens an existing regular file to read or change in place (a tag written into a song) by the
 // bytes of its name; false when there is no such file or it cannot be opened so.
 bool openExisting(const QString& path, QFile& f, QIODevice::OpenMode mode);

@@ -5,8 +5,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThread>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <pthread.h>
+#include <unistd.h>
 
 namespace registry {
 namespace {
@@ -28,7 +35,13 @@ struct Change {
     QString section;
     QString key;
     QString value;
+    quint64 serial = 0; // the changes' order: a write takes every change up to one serial
 };
+
+// The store is read and changed on the window's thread and written by a thread of its own; this
+// guards everything below. The writer holds it while it reads the file and makes the bytes it
+// writes, not while it waits for the disk.
+std::mutex g_lock;
 
 std::vector<Section> g_sections;
 QStringList g_unreadHead; // lines before the first section, kept as they were
@@ -40,11 +53,27 @@ QByteArray g_fileBytes; // what the file held when last read or written (null: t
 // byte-order mark or in UTF-16, with CR LF): a change writes it back so. A new file is UTF-8 with LF.
 textfile::Form g_form{.lineEnd = "\n"};
 std::vector<Change> g_changes;
+quint64 g_serial = 0; // of the last change made
 int g_batch = 0;
 bool g_pending = false;
 qint64 g_lastSize = 0; // bytes of the last write of the store
 std::function<void(int)> g_beforeReplace;
 std::function<void(bool)> g_afterReplace;
+
+// The writes: every change up to g_wanted is to be written, up to g_written has been (or its
+// write failed: those serials are in g_failed, as ranges).
+quint64 g_wanted = 0;
+quint64 g_written = 0;
+std::vector<std::pair<quint64, quint64>> g_failed;
+std::condition_variable g_wake;    // the writer: a write is wanted
+std::condition_variable g_settled; // a write ended, or the writer asks the window's thread for a call
+std::thread* g_writer = nullptr;
+bool g_stopping = false;
+bool g_forked = false; // this process is a fork of the one whose writer it is: it writes itself
+// A call the writer asks of the window's thread (what is told of a replace there), and whether
+// it has run.
+std::function<void()> g_call;
+bool g_callDone = true;
 
 // A value's text in the file. A backslash is doubled only where the reader would otherwise take
 // it and what follows it for one of the store's escapes ("\\", "\n", "\r"; a line break is
@@ -126,7 +155,7 @@ void parse(const QByteArray& bytes)
 // The file's bytes now; false when it is there but cannot be read. A missing file gives null bytes.
 bool readFile(QByteArray* bytes)
 {
-    QFile f(filePath());
+    QFile f(g_loadedFrom); // the file the store was read from, which its writes go to
     if (!f.open(QIODevice::ReadOnly)) {
         *bytes = QByteArray();
         return !f.exists();
@@ -138,6 +167,7 @@ bool readFile(QByteArray* bytes)
 }
 
 bool applyChange(const Change& c);
+void runWindowCall();
 
 // Reads the file again when it changed since it was last read or written (another program
 // edited it, or put another file in its place) and puts this copy's unwritten changes over it.
@@ -175,41 +205,35 @@ void load()
         parse(bytes);
 }
 
-// The store as the file holds it, this copy's unwritten changes dropped: after a write failed,
-// what was not written is not in force.
-void dropChanges()
+// After the write of the changes up to `upTo` failed: those are dropped, and the store is as
+// the file holds it with the later changes over it (what was not written is not in force).
+void dropChanges(quint64 upTo)
 {
-    g_changes.clear();
-    g_pending = false;
+    std::erase_if(g_changes, [upTo](const Change& c) { return c.serial <= upTo; });
+    if (g_batch == 0)
+        g_pending = false;
     QByteArray bytes;
     if (readFile(&bytes))
         g_fileBytes = bytes;
     parse(g_fileBytes);
+    for (const Change& c : g_changes)
+        applyChange(c);
 }
 
-bool writeNow();
+// What a write puts in the file: made from the file as it is now, with this copy's changes over it.
+struct Prepared {
+    bool ok = false;
+    QString path;
+    QByteArray bytes;
+};
 
-bool write()
+Prepared prepare()
 {
-    if (g_batch > 0) {
-        g_pending = true;
-        return true;
-    }
-    const bool ok = writeNow();
-    if (ok)
-        g_changes.clear();
-    else
-        dropChanges();
-    return ok;
-}
-
-bool writeNow()
-{
+    Prepared p;
     refresh();
-    if (g_fileUnread && QFileInfo::exists(filePath()))
-        return false;
-    const QString path = filePath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    p.path = g_loadedFrom;
+    if (g_fileUnread && QFileInfo::exists(p.path))
+        return p;
     QString text;
     for (const QString& line : g_unreadHead)
         text += line + "\n";
@@ -225,20 +249,151 @@ bool writeNow()
             text += line + "\n";
         text += "\n";
     }
-    const QByteArray bytes = textfile::encodeLines(textfile::splitLines(text), g_form);
-    g_lastSize = bytes.size();
-    QSaveFile f(path);
+    p.bytes = textfile::encodeLines(textfile::splitLines(text), g_form);
+    g_lastSize = p.bytes.size();
+    p.ok = true;
+    return p;
+}
+
+// Runs f on the window's thread and waits for it: what is told of a replace makes and lets go of
+// objects of that thread. Called by the writer without the lock; the window's thread runs it from
+// its event loop, or at once when it waits for a write itself.
+void onWindowThread(const std::function<void()>& f)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread() || g_forked) {
+        f();
+        return;
+    }
+    std::unique_lock<std::mutex> hold(g_lock);
+    g_call = f;
+    g_callDone = false;
+    g_settled.notify_all();
+    QMetaObject::invokeMethod(app, [] { runWindowCall(); }, Qt::QueuedConnection);
+    g_settled.wait(hold, [] { return g_callDone; });
+}
+
+// Puts the bytes in the file's place, every byte on the disk first. Without the lock.
+bool put(const Prepared& p)
+{
+    QDir().mkpath(QFileInfo(p.path).absolutePath());
+    QSaveFile f(p.path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    f.write(bytes);
-    if (g_beforeReplace)
-        g_beforeReplace(int(f.handle()));
+    f.write(p.bytes);
+    std::function<void(int)> before;
+    std::function<void(bool)> after;
+    {
+        const std::lock_guard<std::mutex> hold(g_lock);
+        before = g_beforeReplace;
+        after = g_afterReplace;
+    }
+    if (before) {
+        const int fd = int(f.handle());
+        onWindowThread([&before, fd] { before(fd); });
+    }
     const bool replaced = fs::commitWhole(f);
-    if (g_afterReplace)
-        g_afterReplace(replaced);
-    if (replaced)
-        g_fileBytes = bytes;
+    if (after)
+        onWindowThread([&after, replaced] { after(replaced); });
     return replaced;
+}
+
+// Writes every change made so far; with the lock held (let go meanwhile). Its result is noted
+// for the changes it took.
+void writeChanges(std::unique_lock<std::mutex>& hold)
+{
+    const quint64 upTo = g_serial;
+    const quint64 from = g_written + 1;
+    const Prepared p = prepare();
+    hold.unlock();
+    const bool replaced = p.ok && put(p);
+    hold.lock();
+    if (replaced) {
+        g_fileBytes = p.bytes;
+        std::erase_if(g_changes, [upTo](const Change& c) { return c.serial <= upTo; });
+    } else {
+        g_failed.emplace_back(from, upTo);
+        dropChanges(upTo);
+    }
+    g_written = std::max(g_written, upTo);
+    g_settled.notify_all();
+}
+
+void writerRuns()
+{
+    std::unique_lock<std::mutex> hold(g_lock);
+    for (;;) {
+        g_wake.wait(hold, [] { return g_stopping || g_wanted > g_written; });
+        if (g_wanted > g_written)
+            writeChanges(hold);
+        else if (g_stopping)
+            return;
+    }
+}
+
+// A fork of this process has none of its threads: a writer's lock is let go in it, and it
+// writes on its own thread.
+void beforeFork() { g_lock.lock(); }
+void afterForkParent() { g_lock.unlock(); }
+void afterForkChild()
+{
+    g_forked = true;
+    // What the writer had still to write is the parent's to write; the child's own next write
+    // takes those changes too.
+    g_written = g_wanted;
+    g_call = {};
+    g_callDone = true;
+    g_lock.unlock();
+}
+
+// The writer, started at the first write. It ends with the process, once every write is done.
+struct Writer {
+    ~Writer()
+    {
+        waitWritten();
+        {
+            const std::lock_guard<std::mutex> hold(g_lock);
+            g_stopping = true;
+            g_wake.notify_all();
+        }
+        if (g_writer && !g_forked && g_writer->joinable())
+            g_writer->join();
+    }
+};
+
+// Asks for every change made so far to be written; with the lock held. The serial its write
+// answers for; 0 when nothing is to be written.
+quint64 write()
+{
+    if (g_batch > 0) {
+        g_pending = true;
+        return 0;
+    }
+    g_pending = false;
+    if (g_wanted >= g_serial)
+        return g_wanted;
+    g_wanted = g_serial;
+    if (g_forked) {
+        std::unique_lock<std::mutex> hold(g_lock, std::adopt_lock);
+        writeChanges(hold);
+        hold.release();
+        return g_wanted;
+    }
+    if (!g_writer) {
+        static Writer writer;
+        static const int atFork = pthread_atfork(beforeFork, afterForkParent, afterForkChild);
+        (void)atFork;
+        g_writer = new std::thread(writerRuns);
+    }
+    g_wake.notify_all();
+    return g_wanted;
+}
+
+// Whether the write of the change of that serial took.
+bool tookFor(quint64 serial)
+{
+    return std::none_of(g_failed.begin(), g_failed.end(),
+                        [serial](const auto& r) { return serial >= r.first && serial <= r.second; });
 }
 
 Section* findSection(const QString& name, bool create)
@@ -270,14 +425,74 @@ QString filePath()
 
 QString whyNotWritten()
 {
-    if (g_fileUnread && QFileInfo::exists(filePath()))
+    bool unread = false;
+    qint64 size = 0;
+    {
+        const std::lock_guard<std::mutex> hold(g_lock);
+        unread = g_fileUnread;
+        size = g_lastSize;
+    }
+    if (unread && QFileInfo::exists(filePath()))
         return "it could not be read, and writing it would replace what it holds";
     const QString path = drives::toWindows(QFileInfo(filePath()).absoluteFilePath());
-    return path.isEmpty() ? QString("the system refused to write it") : fs::whyNotWritten(path, g_lastSize);
+    return path.isEmpty() ? QString("the system refused to write it") : fs::whyNotWritten(path, size);
+}
+
+namespace {
+// Runs the call the writer asks of the window's thread, if it still waits.
+void runWindowCall()
+{
+    std::unique_lock<std::mutex> hold(g_lock);
+    if (g_callDone)
+        return;
+    const std::function<void()> f = g_call;
+    hold.unlock();
+    f();
+    hold.lock();
+    g_callDone = true;
+    g_call = {};
+    g_settled.notify_all();
+}
+
+// Waits until the changes up to `serial` are written (or their write failed); meanwhile runs
+// what the writer asks of this thread.
+void waitFor(quint64 serial)
+{
+    std::unique_lock<std::mutex> hold(g_lock);
+    while (g_written < serial) {
+        g_settled.wait(hold, [serial] { return g_written >= serial || !g_callDone; });
+        if (!g_callDone) {
+            hold.unlock();
+            runWindowCall();
+            hold.lock();
+        }
+    }
+}
+}
+
+Written::operator bool() const
+{
+    if (m_serial == 0)
+        return m_took;
+    waitFor(m_serial);
+    const std::lock_guard<std::mutex> hold(g_lock);
+    return tookFor(m_serial);
+}
+
+bool waitWritten()
+{
+    quint64 serial = 0;
+    {
+        const std::lock_guard<std::mutex> hold(g_lock);
+        serial = g_wanted;
+    }
+    return Written(serial, true);
 }
 
 void reset()
 {
+    waitWritten();
+    const std::lock_guard<std::mutex> hold(g_lock);
     g_loaded = false;
     g_changes.clear();
     g_fileBytes = QByteArray();
@@ -285,10 +500,12 @@ void reset()
     g_sections.clear();
     g_unreadHead.clear();
     g_fileUnread = false;
+    g_failed.clear();
 }
 
 QString getSetting(const QString& app, const QString& section, const QString& key, const QString& defaultValue)
 {
+    const std::lock_guard<std::mutex> hold(g_lock);
     const Section* s = findSection(sectionName(app, section), false);
     if (!s)
         return defaultValue;
@@ -333,38 +550,42 @@ bool applyChange(const Change& c)
     return true;
 }
 
-// Outside a run of changes each change is measured against the file as it is now; a run reads
-// it once, at its start.
-bool change(Change c)
+// Makes a change and has it written; `unchanged` is the result when it changes nothing. Outside
+// a run of changes each change is measured against the file as it is now; a run reads it once,
+// at its start.
+Written change(Change c, bool unchanged)
 {
+    const std::lock_guard<std::mutex> hold(g_lock);
     load();
     if (g_batch == 0)
         refresh();
     if (!applyChange(c))
-        return false;
+        return Written(0, unchanged);
+    c.serial = ++g_serial;
     g_changes.push_back(std::move(c));
-    return true;
+    return Written(write(), true);
 }
 
 }
 
-bool saveSetting(const QString& app, const QString& section, const QString& key, const QString& value)
+Written saveSetting(const QString& app, const QString& section, const QString& key, const QString& value)
 {
-    return !change({Change::Set, sectionName(app, section), key, value}) || write();
+    return change({Change::Set, sectionName(app, section), key, value}, true);
 }
 
-bool deleteSetting(const QString& app, const QString& section, const QString& key)
+Written deleteSetting(const QString& app, const QString& section, const QString& key)
 {
-    return change({Change::Delete, sectionName(app, section), key, {}}) && write();
+    return change({Change::Delete, sectionName(app, section), key, {}}, false);
 }
 
-bool deleteSection(const QString& app, const QString& section)
+Written deleteSection(const QString& app, const QString& section)
 {
-    return change({Change::DeleteSection, sectionName(app, section), {}, {}}) && write();
+    return change({Change::DeleteSection, sectionName(app, section), {}, {}}, false);
 }
 
 std::vector<std::pair<QString, QString>> getAllSettings(const QString& app, const QString& section)
 {
+    const std::lock_guard<std::mutex> hold(g_lock);
     std::vector<std::pair<QString, QString>> out;
     const Section* s = findSection(sectionName(app, section), false);
     if (s)
@@ -375,25 +596,26 @@ std::vector<std::pair<QString, QString>> getAllSettings(const QString& app, cons
 
 void beginBatch()
 {
+    const std::lock_guard<std::mutex> hold(g_lock);
     if (g_batch++ == 0) {
         load();
         refresh();
     }
 }
 
-bool endBatch()
+Written endBatch()
 {
+    const std::lock_guard<std::mutex> hold(g_lock);
     if (g_batch > 0)
         --g_batch;
-    if (g_batch == 0 && g_pending) {
-        g_pending = false;
-        return write();
-    }
-    return true;
+    if (g_batch == 0 && g_pending)
+        return Written(write(), true);
+    return Written(0, true);
 }
 
 void followReplaces(std::function<void(int newFile)> before, std::function<void(bool replaced)> after)
 {
+    const std::lock_guard<std::mutex> hold(g_lock);
     g_beforeReplace = std::move(before);
     g_afterReplace = std::move(after);
 }

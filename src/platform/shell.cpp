@@ -1,4 +1,5 @@
 #include "platform/shell.h"
+#include "platform/registry.h"
 #include "platform/appPath.h"
 #include "platform/drives.h"
 #include "platform/fs.h"
@@ -73,6 +74,9 @@ bool startProgram(const QString& windowsPath, const QStringList& args, Show show
     const QString program = programFile(windowsPath);
     if (program.isEmpty())
         return false;
+    // The program started (the updater, another copy of this one) reads the settings as this
+    // one has changed them.
+    registry::waitWritten();
     if (g_starter)
         return g_starter(program, args, App::hostPath(), show);
     QProcess p;

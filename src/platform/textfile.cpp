@@ -412,50 +412,110 @@ namespace {
 constexpr qint64 kFormHead = 16 * 1024;
 }
 
-bool appendLines(const QString& path, const QStringList& lines)
+namespace {
+// The form lines appended to a file take, from its start (at most kFormHead bytes: the whole file
+// when `whole`) and, for a longer file, its last bytes (`tail`, up to 4): its byte-order mark's
+// code (no second mark), its line end, its Windows-1252 where its lines are so, and whether its
+// last line has its end. A new or empty file takes UTF-8 and CR LF.
+Form appendForm(QByteArray head, const QByteArray& tail, bool whole)
 {
     Form form;
-    QByteArray head;
+    if (head.isEmpty())
+        return form;
+    // A start cut inside a UTF-8 sequence is read without that sequence's first bytes, so the
+    // cut is not taken for a line that is not UTF-8.
+    if (!whole && !wideMark(head) && !xmlWideCode(head)) {
+        qsizetype lead = head.size() - 1;
+        while (lead > 0 && head.size() - lead < 4 && (static_cast<unsigned char>(head[lead]) & 0xC0) == 0x80)
+            --lead;
+        const unsigned char b = static_cast<unsigned char>(head[lead]);
+        const qsizetype length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        if (head.size() - lead < length)
+            head.truncate(lead);
+    }
+    decode(head, &form); // read whole, it tells whether its last line has its end
+    const qsizetype unit = isUtf32(form.code) ? 4 : isWide(form.code) ? 2 : 1;
+    const bool bigEndian = form.code == Form::Code::Utf16BE || form.code == Form::Code::Utf32BE;
+    // The file's last code unit, read in its byte order.
+    if (!whole) {
+        uint last = 0;
+        if (tail.size() >= unit) {
+            const QByteArray b = tail.right(unit);
+            for (qsizetype i = 0; i < unit; ++i)
+                last |= uint(static_cast<unsigned char>(b[bigEndian ? unit - 1 - i : i])) << (8 * i);
+        }
+        form.lastEnded = last == '\n' || last == '\r';
+    }
+    form.bom = false; // the file has its mark, if any, at its start already
+    form.ansiLines.clear();
+    return form;
+}
+
+// The bytes of lines appended in the form: a last line left without its end is ended first.
+QByteArray appended(QStringList lines, Form& form)
+{
+    if (!form.lastEnded)
+        lines.prepend(QString());
+    form.lastEnded = true;
+    return encodeLines(lines, form);
+}
+
+int g_opens = 0; // by Appenders
+}
+
+bool appendLines(const QString& path, const QStringList& lines)
+{
+    QByteArray head, tail;
+    bool whole = true;
     if (fs::readHead(path, kFormHead, head) && !head.isEmpty()) {
         // A file longer than its start: its last bytes tell whether its last line has its end.
-        QByteArray tail;
         QFile f;
-        const bool whole = !fs::openExisting(path, f, QIODevice::ReadOnly) || f.size() <= head.size();
+        whole = !fs::openExisting(path, f, QIODevice::ReadOnly) || f.size() <= head.size();
         if (!whole && f.seek(f.size() - 4))
             tail = f.read(4);
-        // A start cut inside a UTF-8 sequence is read without that sequence's first bytes, so
-        // the cut is not taken for a line that is not UTF-8.
-        if (!whole && !wideMark(head) && !xmlWideCode(head)) {
-            qsizetype lead = head.size() - 1;
-            while (lead > 0 && head.size() - lead < 4 && (static_cast<unsigned char>(head[lead]) & 0xC0) == 0x80)
-                --lead;
-            const unsigned char b = static_cast<unsigned char>(head[lead]);
-            const qsizetype length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-            if (head.size() - lead < length)
-                head.truncate(lead);
-        }
-        decode(head, &form); // read whole, it tells whether its last line has its end
-        const qsizetype unit = isUtf32(form.code) ? 4 : isWide(form.code) ? 2 : 1;
-        const bool bigEndian = form.code == Form::Code::Utf16BE || form.code == Form::Code::Utf32BE;
-        // The file's last code unit, read in its byte order.
-        if (!whole) {
-            uint last = 0;
-            if (tail.size() >= unit) {
-                const QByteArray b = tail.right(unit);
-                for (qsizetype i = 0; i < unit; ++i)
-                    last |= uint(static_cast<unsigned char>(b[bigEndian ? unit - 1 - i : i])) << (8 * i);
-            }
-            form.lastEnded = last == '\n' || last == '\r';
-        }
-        form.bom = false; // the file has its mark, if any, at its start already
-        form.ansiLines.clear();
     }
-    QStringList all = lines;
-    if (!form.lastEnded)
-        all.prepend(QString()); // the file's last line gets its end first
-    form.lastEnded = true;
-    return fs::appendAll(path, encodeLines(all, form));
+    Form form = appendForm(head, tail, whole);
+    return fs::appendAll(path, appended(lines, form));
 }
+
+Appender::Appender(const QString& path) : m_file(path) {}
+
+void Appender::readForm()
+{
+    ++g_opens;
+    readHead();
+}
+
+void Appender::readHead()
+{
+    const qint64 size = m_file.size();
+    const QByteArray head = m_file.readAt(0, kFormHead);
+    const bool whole = size <= head.size();
+    m_form = appendForm(head, whole ? QByteArray() : m_file.readAt(size - 4, 4), whole);
+}
+
+bool Appender::append(const QStringList& lines)
+{
+    bool opened = false;
+    if (!m_file.ready(opened))
+        return false;
+    // The file's form, read from the file as it is now: at the first append, and after the file
+    // was changed or replaced meanwhile.
+    if (opened)
+        readForm();
+    const bool inHead = m_file.size() < kFormHead;
+    Form form = m_form;
+    if (!m_file.append(appended(lines, form)))
+        return false;
+    m_form = form;
+    // Lines of UTF-8 letters that land in the start of a file in Windows-1252 tell how the next
+    // lines go (see encodeLines): the form is read again while the file is that short.
+    if (inHead && form.code == Form::Code::Ansi)
+        readHead();
+    return true;
+}
+
+int Appender::opens() { return g_opens; }
 
 bool appendLine(const QString& path, const QString& line)
 {

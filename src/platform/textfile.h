@@ -66,6 +66,27 @@ bool writeLines(const QString& path, const QStringList& lines, const Form& form)
 bool appendLines(const QString& path, const QStringList& lines);
 bool appendLine(const QString& path, const QString& line);
 
+// Appends lines to a file as appendLines does, for a writer that appends often (a log): the file
+// is held open, and its form read once, when it is opened; it is opened and its form read again
+// only when the file is not as the last append left it (removed, replaced, or written by another
+// program meanwhile) or an append failed (a full disk), so each append meets the file as it is.
+// (The start of a file in Windows-1252, which the lines appended to it can change the form of, is
+// read again after each append while the file is shorter than what tells its form.)
+class Appender {
+public:
+    explicit Appender(const QString& path);
+    const QString& path() const { return m_file.path(); }
+    bool append(const QStringList& lines);
+    // How many times an Appender of this process opened a file and read its form.
+    static int opens();
+
+private:
+    void readForm();
+    void readHead();
+    fs::AppendFile m_file;
+    Form m_form;
+};
+
 // One byte is one character: Windows-1252 conversions for byte-level data
 // (tag fields, CD ids, content samples, digests, the fuzzy compare's codes).
 QString fromAnsi(QByteArrayView bytes);

@@ -305,8 +305,13 @@ void exploreNextDevice(int start)
     if (managerVisible())
         fillDeviceGrid();
     updateFillMeter();
-    for (int i = 1; i <= getSongCount(); ++i)
-        getSongReference(i)->guessOffline();
+    {
+        // The copies' folders are looked at, and listed when a copy is missing from them, once
+        // for the whole list.
+        const fs::FolderListings listings;
+        for (int i = 1; i <= getSongCount(); ++i)
+            getSongReference(i)->guessOffline();
+    }
     // Drawn after the offline check, so the Online? column shows what it found.
     if (listman::getMode() == 1)
         refreshList();

@@ -548,10 +548,14 @@ struct Known {
         s.IDnum(toolBox::makeDerivedID(key + '\n' + QString::number(toldApart[key]++), [this](const QString& id) {
             return ids.contains(id) || heldID::holders(id) > 0;
         }));
-        mainModule::debugLog("playlistMan.loadPlaylistContents() : the entry of line " + QString::number(lineNum) +
-                                 " [" + drives::toShown(s.longFilename().left(260)) + "] had the ID number " + taken +
-                                 " of an entry listed before it, it now has the ID number " + s.IDnum(),
-                             true);
+        // A list of many entries of one number gives this for each: past the first few, counted.
+        mainModule::debugLogAlike(
+            "playlistMan.loadPlaylistContents() : the entry of line " + QString::number(lineNum) + " [" +
+                drives::toShown(s.longFilename().left(260)) + "] had the ID number " + taken +
+                " of an entry listed before it, it now has the ID number " + s.IDnum(),
+            "playlistMan.loadPlaylistContents() : an entry had the ID number of an entry listed before it, it now "
+            "has a number of its own",
+            true);
     }
     // Lets go of the tables while the window answers (pace), a piece at a time: their keys lie
     // in the heap among the songs the load made, and let go of all at once they would leave the

@@ -1919,9 +1919,15 @@ QString song::findPlayableFile()
         return toolBox::fileReadable(path) ? path : QString();
     if (toolBox::fileReadable(path))
         return path;
+    // The same path on the other drives, from C to Z. A missing file is looked at once on each
+    // drive there is and logged once, by the look above: its own drive is not looked at again,
+    // and a letter that names no drive holds no file.
+    const QChar own = path[0].toLower();
     for (char16_t letter = u'c'; letter <= u'z'; ++letter) {
+        if (QChar(letter) == own || !drives::find(QChar(letter)))
+            continue;
         const QString tried = QChar(letter) + path.mid(1);
-        if (toolBox::fileReadable(tried))
+        if (toolBox::fileReadableUnlogged(tried))
             return tried;
     }
     return {};

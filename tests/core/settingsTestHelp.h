@@ -12,6 +12,7 @@
 inline QMap<QString, QString> storeContents()
 {
     QMap<QString, QString> out;
+    registry::waitWritten(); // the file as the changes made so far leave it
     QFile f(registry::filePath());
     if (!f.open(QIODevice::ReadOnly))
         return out;

@@ -6,6 +6,8 @@
 #include "platform/events.h"
 #include "platform/registry.h"
 #include "platform/runtime.h"
+#include "platform/textfile.h"
+#include "support/fullDisk.h"
 #include "support/loopMeter.h"
 #include <QApplication>
 #include <QCheckBox>
@@ -16,6 +18,9 @@
 #include <QStringEncoder>
 #include <QTimer>
 #include <memory>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class DebugLog : public CoreTest {};
 
@@ -71,6 +76,143 @@ TEST_F(DebugLog, LinesGoInTheCodeAndLineEndsOfTheLogThereBefore)
               QByteArray(expected(QString::fromUtf8("old\n10:20:30: caf\u00e9\nnext\n10:20:30: gathered\n")))
                   .toHex(' ')
                   .toStdString());
+}
+
+// The log is held open from line to line and its form read once; when another program removed,
+// replaced or wrote to it meanwhile, it is looked at again. Each line lands as a look at the file
+// for each line puts it: beside the log, a copy of it takes the same lines by appendLines.
+TEST_F(DebugLog, TheLogIsReadOnceAndAgainOnlyWhenAnotherProgramChangedIt)
+{
+    setLogLevel(0);
+    const QString log = home() + "/debug.log";
+    const QString copy = home() + "/copy.log";
+    const auto both = [&](const QString& message) {
+        mainModule::debugLog(message);
+        textfile::appendLines(appPath() + "\\copy.log", textfile::splitLines("10:20:30: " + message));
+    };
+    const auto toBoth = [&](const QByteArray& bytes, QIODevice::OpenMode mode) {
+        for (const QString& path : {log, copy}) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(mode));
+            f.write(bytes);
+        }
+    };
+    QStringEncoder utf16(QStringEncoder::Utf16BE, QStringEncoder::Flag::WriteBom);
+    const struct {
+        const char* name;
+        std::function<void()> change; // what another program does to the log (and its copy)
+    } changes[] = {
+        {"removed", [&] { QFile::remove(log), QFile::remove(copy); }},
+        {"replaced by a UTF-16 file with LF", [&] { toBoth(utf16(QStringLiteral("theirs\n")), QIODevice::WriteOnly); }},
+        {"a line added without its end", [&] {
+             QStringEncoder inCode(QStringEncoder::Utf16BE);
+             toBoth(inCode(QStringLiteral("added")), QIODevice::Append);
+         }},
+        {"replaced by Windows-1252 with CR", [&] { toBoth("caf\xE9\r", QIODevice::WriteOnly); }},
+        {"cut short", [&] { toBoth("x", QIODevice::WriteOnly | QIODevice::Truncate); }},
+    };
+    const int readsBefore = textfile::Appender::opens();
+    for (int i = 0; i < 200; ++i)
+        both("line " + QString::number(i));
+    EXPECT_EQ(textfile::Appender::opens() - readsBefore, 1) << "the log is opened and its form read once for a run of lines";
+    EXPECT_EQ(readFile(log), readFile(copy));
+    int changed = 0;
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        ++changed;
+        both(QString("after: ") + c.name);
+        both(QString::fromUtf8("caf\u00e9 \u266a\r\ntwo lines"));
+        {
+            mainModule::debugLogBatch step;
+            both("gathered");
+        }
+        EXPECT_EQ(readFile(log).toHex(' ').toStdString(), readFile(copy).toHex(' ').toStdString());
+        EXPECT_EQ(textfile::Appender::opens() - readsBefore, 1 + changed);
+    }
+}
+
+// A line the disk has no room for is not left cut in the log, and the next line, once there is
+// room, goes in whole after the last whole one.
+TEST_F(DebugLog, ALineTheDiskCannotTakeLeavesNoPartAndTheNextGoesInWhole)
+{
+    setLogLevel(0);
+    mainModule::debugLog("first");
+    const QByteArray first = "10:20:30: first\r\n";
+    ASSERT_EQ(debugLogBytes(), first);
+    {
+        FileSizeLimit full(first.size() + 8);
+        ASSERT_TRUE(full.ok());
+        mainModule::debugLog("a line longer than the room that is left");
+        EXPECT_EQ(debugLogBytes(), first);
+    }
+    mainModule::debugLog("second");
+    EXPECT_EQ(debugLogBytes(), first + "10:20:30: second\r\n");
+}
+
+// A pipe named as the log, which another program reads, neither holds the start nor takes the
+// log's lines: it goes as a log that cannot be opened, and the lines go to a file of its name.
+TEST_F(DebugLog, APipeNamedAsTheLogGoesAtTheStartAndTheLinesGoToAFile)
+{
+    setLogLevel(0);
+    const QByteArray log = QFile::encodeName(home() + "/debug.log");
+    ASSERT_EQ(::mkfifo(log.constData(), 0600), 0);
+    const int reader = ::open(log.constData(), O_RDWR | O_NONBLOCK); // a reader, so nothing waits here
+    ASSERT_GE(reader, 0);
+    mainModule::capDebugLog();
+    mainModule::debugLog("after the pipe");
+    char taken[64];
+    EXPECT_LT(::read(reader, taken, sizeof taken), 0) << "the line went into the pipe";
+    ::close(reader);
+    struct stat st {};
+    ASSERT_EQ(::stat(log.constData(), &st), 0);
+    ASSERT_TRUE(S_ISREG(st.st_mode)) << "the pipe stands as the log";
+    EXPECT_EQ(debugLogBytes(), "10:20:30: after the pipe\r\n");
+}
+
+// A step that meets one error for many files writes the first few of each kind and then, at its
+// end, how many more there were; outside a step each is written. Other lines are all written, in
+// their order.
+TEST_F(DebugLog, ManyErrorsOfOneKindInAStepAreCountedAfterTheFirstFew)
+{
+    setLogLevel(1);
+    const auto gone = [](int i) {
+        mainModule::debugLogAlike("Error accessing file [C:\\gone\\" + QString::number(i) + ".mp3].  76 : Path not found",
+                                  "Error accessing file [...].  76 : Path not found");
+    };
+    {
+        mainModule::debugLogBatch step;
+        for (int i = 1; i <= 25; ++i) {
+            gone(i);
+            mainModule::debugLog("Song File [" + QString::number(i) + "] does not exist", true);
+            if (i % 10 == 0)
+                mainModule::debugLogAlike("Error in x() : 13 Type mismatch", "Error in x() : 13 Type mismatch");
+            mainModule::debugLogAlike("not an error", "not an error", false); // below the level: not counted
+        }
+    }
+    QStringList expected;
+    for (int i = 1; i <= 25; ++i) {
+        if (i <= 10)
+            expected << "10:20:30: Error accessing file [C:\\gone\\" + QString::number(i) + ".mp3].  76 : Path not found";
+        expected << "10:20:30: Song File [" + QString::number(i) + "] does not exist";
+        if (i % 10 == 0)
+            expected << "10:20:30: Error in x() : 13 Type mismatch";
+    }
+    expected << "10:20:30: Error accessing file [...].  76 : Path not found (15 more like this in the same step, "
+                "not written one by one)";
+    EXPECT_EQ(QString::fromUtf8(debugLogBytes()).split("\r\n", Qt::SkipEmptyParts), expected);
+
+    // The next step counts afresh, and outside a step every line is written.
+    QFile::remove(home() + "/debug.log");
+    {
+        mainModule::debugLogBatch step;
+        for (int i = 1; i <= 11; ++i)
+            gone(i);
+    }
+    for (int i = 1; i <= 12; ++i)
+        gone(i);
+    EXPECT_EQ(debugLogBytes().count("76 : Path not found"), 10 + 1 + 12);
+    EXPECT_EQ(debugLogBytes().count("(1 more like this in the same step"), 1);
 }
 
 class Status : public CoreTest {};

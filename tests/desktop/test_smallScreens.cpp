@@ -676,6 +676,7 @@ struct OtherProgram {
     OtherProgram(const QString& program, const QStringList& args)
     {
         process.setProcessChannelMode(QProcess::MergedChannels);
+        registry::waitWritten(); // the program started reads the settings as written so far
         process.start(program, args);
     }
     ~OtherProgram()

@@ -1,4 +1,5 @@
 #include "support/fixture.h"
+#include "platform/registry.h"
 #include "support/ownChild.h"
 #include "support/unsavedWork.h"
 #include "desktopSession.h"
@@ -170,6 +171,7 @@ TEST_F(WaylandEnds, TheCompositorGoingAwayEndsTheProgramThroughItsEnd)
         QProcess run;
         run.setProcessEnvironment(env);
         run.setProcessChannelMode(QProcess::MergedChannels);
+        registry::waitWritten(); // the program started reads the settings as written so far
         run.start(QCoreApplication::applicationFilePath(),
                   {"--gtest_filter=WaylandEnds.TheProgramOnTheCompositor"});
         ASSERT_TRUE(run.waitForStarted(10000));
@@ -249,6 +251,7 @@ TEST_F(WaylandEnds, StartedWithBothDisplaysTheProgramRunsOnX)
     QProcess run;
     run.setProcessEnvironment(env);
     run.setProcessChannelMode(QProcess::MergedChannels);
+    registry::waitWritten(); // the program started reads the settings as written so far
     run.start(QString(VQ_BIN_DIR) + "/Velloquin", {});
     ASSERT_TRUE(run.waitForStarted(10000));
     struct Ends {

@@ -397,7 +397,10 @@ TEST_F(LibraryTest, TheWindowAnswersWhileTheDiskTakesASavedOrMergedFile)
         answered += turns >= before + 3 ? 1 : 0;
         return ::fdatasync(fd);
     });
-    const auto lift = qScopeGuard([] { fs::setDiskSync({}); });
+    const auto lift = qScopeGuard([] {
+        registry::waitWritten(); // the settings' writes run the sync above too
+        fs::setDiskSync({});
+    });
 
     const QString a = makeLibrary("a.vql", 3, "a"), b = makeLibrary("b.vql", 2, "b");
     libraryMan::openLibrary(a);

@@ -190,6 +190,7 @@ protected:
             if (box && box->isVisible() && box->text().startsWith("Are you sure you wish to exit?")) {
                 if (!laterStarted) {
                     laterStarted = true;
+                    registry::waitWritten(); // the program started reads the settings as written so far
                     later.start(VQ_BIN_DIR "/Velloquin", {third});
                     later.waitForStarted(30000); // neither running nor ended until then
                     frmSettings::get()->opnUpdateNotify[2]->setChecked(true);

@@ -65,6 +65,7 @@ protected:
     // Every file under the test's folder outside the program folder, with its size.
     QStringList files() const
     {
+        registry::waitWritten(); // the settings file as the changes made so far leave it
         QStringList out;
         QDirIterator it(tmp(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {

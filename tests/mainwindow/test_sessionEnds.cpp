@@ -1,4 +1,5 @@
 #include "mainWindowTest.h"
+#include "platform/registry.h"
 #include "support/looks.h"
 #include "app/mainModule.h"
 #include "app/singleRun.h"
@@ -52,6 +53,7 @@ protected:
         env.insert("TMPDIR", root);
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::MergedChannels);
+        registry::waitWritten(); // the program started reads the settings as written so far
         program.start(executable, args);
     }
 
@@ -731,6 +733,7 @@ namespace {
             return;
         if (!laterStarted) {
             laterStarted = true;
+            registry::waitWritten(); // the program started reads the settings as written so far
             later.start(VQ_BIN_DIR "/Velloquin", {third});
             // A loaded machine can leave it starting for a while: until then it is neither
             // running nor ended.
@@ -804,6 +807,7 @@ namespace {
     QTimer during;
     during.setSingleShot(true);
     QObject::connect(&during, &QTimer::timeout, [&] {
+        registry::waitWritten(); // the program started reads the settings as written so far
         later.start(VQ_BIN_DIR "/Velloquin", {third});
         later.waitForStarted(30000);
         waitedInStep = lookUntil(

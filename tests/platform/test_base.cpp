@@ -6,6 +6,7 @@
 #include "platform/textfile.h"
 #include "song/song.h"
 #include "support/fullDisk.h"
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,10 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <sys/stat.h>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include "platform/fs.h"
 
 class PlatformBase : public VqTest {};
 
@@ -311,6 +316,92 @@ TEST_F(PlatformBase, AFailedSettingsWriteLeavesTheStoreAsTheFileHoldsIt)
                                   "tempPath=C:\\t\n\n");
         ASSERT_TRUE(registry::deleteSetting("velloquin", "rss", "tempPath"));
     }
+}
+
+// A change is in force at once and written by a thread of its own, in the order the changes were
+// made, over the file as it is then: the window's thread goes on while the disk takes the bytes,
+// and whoever reads a change's result waits for its write and learns whether it took.
+TEST_F(PlatformBase, SettingsAreWrittenAsideInTheOrderMadeAndTheirResultsStillRead)
+{
+    const QString path = registry::filePath();
+    writeFile(path, "[velloquin\\general]\nkept=1\n\n");
+    registry::reset();
+    const std::thread::id window = std::this_thread::get_id();
+    std::mutex lock;
+    std::condition_variable released;
+    bool release = false;
+    std::vector<std::thread::id> writers;
+    int failNext = 0; // the next writes' syncs that fail, as a failing disk's do
+    fs::setDiskSync([&](int fd) {
+        std::unique_lock<std::mutex> hold(lock);
+        writers.push_back(std::this_thread::get_id());
+        // The first write waits until the window's thread has made its later changes; a write on
+        // the window's thread itself cannot wait for it.
+        if (std::this_thread::get_id() != window)
+            released.wait(hold, [&] { return release; });
+        if (failNext > 0) {
+            --failNext;
+            errno = EIO;
+            return -1;
+        }
+        return ::fdatasync(fd);
+    });
+    registry::saveSetting("velloquin", "general", "order", "1");
+    EXPECT_EQ(registry::getSetting("velloquin", "general", "order"), "1");
+    registry::saveSetting("velloquin", "general", "order", "2");
+    registry::saveSetting("velloquin", "general", "gone", "x");
+    registry::deleteSetting("velloquin", "general", "gone");
+    registry::saveSetting("velloquin", "rss", "feedsList", "f.rfl");
+    EXPECT_EQ(registry::getSetting("velloquin", "general", "order"), "2");
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        release = true;
+    }
+    released.notify_all();
+    EXPECT_TRUE(registry::saveSetting("velloquin", "general", "last", "3"));
+    EXPECT_EQ(readFile(path), "[velloquin\\general]\nkept=1\norder=2\nlast=3\n\n[velloquin\\rss]\nfeedsList=f.rfl\n\n");
+
+    // A write that fails is said to whoever reads its result, and its change is not in force.
+    failNext = 1;
+    EXPECT_FALSE(registry::saveSetting("velloquin", "general", "order", "4"));
+    EXPECT_EQ(registry::getSetting("velloquin", "general", "order"), "2");
+    EXPECT_TRUE(registry::saveSetting("velloquin", "general", "order", "5"));
+    fs::setDiskSync({});
+    EXPECT_TRUE(readFile(path).contains("order=5\n"));
+    ASSERT_FALSE(writers.empty());
+    for (const std::thread::id& w : writers)
+        EXPECT_NE(w, window) << "a settings write ran on the window's thread";
+}
+
+// The end of the program waits for the last write: a process that changes a setting on a slow
+// disk and ends at once leaves it in the file. (The child is this test program, running the
+// test below.)
+TEST_F(PlatformBase, TheEndOfTheProgramWaitsForTheLastSettingsWrite)
+{
+    const QString path = tmp("child.ini");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VQ_SETTINGS_CHILD", path);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SettingsChild.WritesOnASlowDiskAndEnds"});
+    ASSERT_TRUE(child.waitForFinished(-1));
+    ASSERT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+    EXPECT_EQ(readFile(path), "[velloquin\\general]\nlast=written\n\n") << child.readAll().toStdString();
+}
+
+TEST(SettingsChild, WritesOnASlowDiskAndEnds)
+{
+    const QByteArray path = qgetenv("VQ_SETTINGS_CHILD");
+    if (path.isEmpty())
+        GTEST_SKIP() << "run by TheEndOfTheProgramWaitsForTheLastSettingsWrite";
+    qputenv("VELLOQUIN_SETTINGS", path);
+    registry::reset();
+    fs::setDiskSync([](int fd) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return ::fdatasync(fd);
+    });
+    registry::saveSetting("velloquin", "general", "last", "written");
 }
 
 TEST_F(PlatformBase, TextFilesAreWrittenWithCrLfAndReadInEveryLineEnding)

@@ -84,8 +84,8 @@ TEST_F(LoadLooks, AListOfEveryKindOfEntryReadsAsBefore)
 
 // Opening a list of entries whose files are not there (a list carried over from another
 // computer): each entry's file is looked at once at most (not at all when its folder is known
-// not to be there), and the debug log, which gets a line for each, is opened for the lines
-// together, not once a line.
+// not to be there), and the debug log, which gets the first few of the entries' errors and then
+// their count, is opened for the lines together, not once a line.
 TEST_F(LoadLooks, EachEntrysFileIsLookedAtOnceAndTheLogIsWrittenInOneGo)
 {
     QDir().mkpath(tmp("here"));
@@ -104,7 +104,10 @@ TEST_F(LoadLooks, EachEntrysFileIsLookedAtOnceAndTheLogIsWrittenInOneGo)
     fileLooks looks(tmp());
     playlistMan::loadPlaylistContents(win(tmp("list.m3u")));
     ASSERT_EQ(playlistMan::getSongCount(), 300);
-    EXPECT_EQ(log().count("76 : Path not found"), 100);
+    EXPECT_EQ(log().count("].  76 : Path not found\r\n"), 10);
+    EXPECT_EQ(log().count("Error accessing file [...].  76 : Path not found (90 more like this in the same step, not "
+                          "written one by one)\r\n"),
+              1);
     int entries = 0;
     for (const auto& [path, count] : looks.looksByPath()) {
         if (!QString::fromStdString(path).endsWith(".mp3"))
@@ -154,12 +157,14 @@ TEST_F(LoadLooks, FoldersInAMissingFolderAndNamesMissingFromAListedOneAreNotLook
         EXPECT_EQ(s->title(), n % 2 ? "Song " + QString::number(n / 2) : "Renamed " + QString::number(n / 2 - 1)) << n;
         EXPECT_EQ(s->album(), n % 2 ? "Album " + QString::number(n / 6) : "Here") << n;
     }
-    EXPECT_EQ(log().count("76 : Path not found"), 300);
+    EXPECT_EQ(log().count("].  76 : Path not found\r\n"), 10);
+    EXPECT_EQ(log().count("76 : Path not found (290 more like this in the same step"), 1);
 }
 
-// The log lines a load gathers go to the log while it runs, each once and in order: those of a
-// load that gathers more than one write takes, and those of a load that runs longer than a
-// second (the machine stalls once, early in it).
+// The log lines a load gathers go to the log while it runs, each once and in order, and the count
+// of the entries' errors past the first few at its end: those of a load that gathers more than
+// one write takes, and those of a load that runs longer than a second (the machine stalls once,
+// early in it).
 TEST_F(LoadLooks, TheLogLinesALongLoadGathersAreWrittenEachOnce)
 {
     const struct {
@@ -203,11 +208,14 @@ TEST_F(LoadLooks, TheLogLinesALongLoadGathersAreWrittenEachOnce)
         for (const QString& line : logLines().split('\n'))
             if (line.contains("76 : Path not found"))
                 logged << line;
-        EXPECT_EQ(logged.size(), load.entries);
-        for (int i = 0; i < load.entries && logged.size() == load.entries; ++i)
+        ASSERT_EQ(logged.size(), 10 + 1);
+        for (int i = 0; i < 10; ++i)
             ASSERT_EQ(logged[i], "Error accessing file [<tmp>\\gone\\Song " + QString::number(i) +
                                      ".mp3].  76 : Path not found")
                 << i;
+        EXPECT_EQ(logged.last(), "Error accessing file [...].  76 : Path not found (" +
+                                     QString::number(load.entries - 10) +
+                                     " more like this in the same step, not written one by one)");
     }
 }
 

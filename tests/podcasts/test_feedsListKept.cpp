@@ -77,6 +77,7 @@ TEST_F(FeedsListKept, TheProgramsEndKeepsTheFeedsListItNeverLoaded)
     env.insert("TMPDIR", root);
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::MergedChannels);
+    registry::waitWritten(); // the program started reads the settings as written so far
     program.start(VQ_BIN_DIR "/Velloquin", {});
     ASSERT_TRUE(program.waitForStarted(30000));
     // The looks bound only a start that never comes.

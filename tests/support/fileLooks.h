@@ -4,7 +4,8 @@
 #include <string>
 
 // Counts the system calls of this program that look at a file by its path (stat, statx, access
-// and their kin), or at a file it holds open (fstat), or open it, for the files whose host path holds a given text: what a test
+// and their kin), or at a file it holds open (fstat), or open it, or list a folder (opendir), for
+// the files whose host path holds a given text: what a test
 // asserts of how often the program goes to the disk for each file. The calls are counted on
 // their way to the C library, whoever makes them (the program, Qt): the test program holds
 // stand-ins of those functions that count and hand each call on. So this header is included
@@ -22,11 +23,15 @@ public:
     const std::map<std::string, int>& opensByPath() const;
     int looks() const;
     int opens() const;
+    // The folders listed (opened to read their entries), each with how often.
+    const std::map<std::string, int>& listingsByPath() const;
+    int listings() const;
 };
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <mutex>
@@ -36,17 +41,19 @@ public:
 namespace fileLooksCount {
 std::mutex g_lock;
 std::string g_marker; // empty: nothing is counted
-std::map<std::string, int> g_looks, g_opens;
+std::map<std::string, int> g_looks, g_opens, g_listings;
 
-void note(const char* path, bool open)
+void noteIn(std::map<std::string, int>& counts, const char* path)
 {
     if (!path)
         return;
     std::lock_guard<std::mutex> hold(g_lock);
     if (g_marker.empty() || !std::strstr(path, g_marker.c_str()))
         return;
-    ++(open ? g_opens : g_looks)[path];
+    ++counts[path];
 }
+
+void note(const char* path, bool open) { noteIn(open ? g_opens : g_looks, path); }
 
 // The path a file or folder held open was opened by; empty when none is counted or known.
 std::string heldPath(int fd)
@@ -101,6 +108,7 @@ fileLooks::fileLooks(const QString& marker)
     g_marker = marker.toStdString();
     g_looks.clear();
     g_opens.clear();
+    g_listings.clear();
 }
 
 fileLooks::~fileLooks()
@@ -110,6 +118,15 @@ fileLooks::~fileLooks()
 }
 
 const std::map<std::string, int>& fileLooks::looksByPath() const { return g_looks; }
+const std::map<std::string, int>& fileLooks::listingsByPath() const { return g_listings; }
+
+int fileLooks::listings() const
+{
+    int n = 0;
+    for (const auto& [path, count] : g_listings)
+        n += count;
+    return n;
+}
 const std::map<std::string, int>& fileLooks::opensByPath() const { return g_opens; }
 
 int fileLooks::looks() const
@@ -194,4 +211,11 @@ VQ_OPEN(open64)
 VQ_OPENAT(openat)
 VQ_OPENAT(openat64)
 #undef VQ_OPENAT
+
+DIR* opendir(const char* p)
+{
+    static const auto f = real<DIR* (*)(const char*)>("opendir");
+    noteIn(g_listings, p);
+    return f(p);
+}
 }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QString>
 #include "platform/fs.h"
+#include "platform/registry.h"
 #include <csignal>
 #include <cerrno>
 #include <cstring>
@@ -20,6 +21,7 @@ class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes)
     {
+        registry::waitWritten(); // the settings' writes asked for before the limit are not under it
         m_oldSignal = std::signal(SIGXFSZ, SIG_IGN);
         m_ok = ::getrlimit(RLIMIT_FSIZE, &m_old) == 0;
         rlimit r = m_old;
@@ -36,6 +38,7 @@ public:
         if (m_lifted)
             return;
         m_lifted = true;
+        registry::waitWritten(); // and those asked for under it are
         ::setrlimit(RLIMIT_FSIZE, &m_old);
         std::signal(SIGXFSZ, m_oldSignal);
     }
@@ -96,6 +99,7 @@ class FailingSync {
 public:
     FailingSync()
     {
+        registry::waitWritten(); // the settings' writes asked for before the disk failed are not
         fs::setDiskSync([this](int) {
             ++m_tried;
             errno = EIO;
@@ -106,7 +110,11 @@ public:
     FailingSync(const FailingSync&) = delete;
     FailingSync& operator=(const FailingSync&) = delete;
     // The disk works again.
-    void lift() { fs::setDiskSync({}); }
+    void lift()
+    {
+        registry::waitWritten(); // and those asked for while it failed are
+        fs::setDiskSync({});
+    }
     int tried() const { return m_tried; }
 
 private:

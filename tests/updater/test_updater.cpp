@@ -36,6 +36,7 @@ QByteArray foreignProgram()
 QByteArray run(const QString& program, const QStringList& args)
 {
     QProcess p;
+    registry::waitWritten(); // the program started reads the settings as written so far
     p.start(program, args);
     p.waitForFinished(20000);
     EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << " " << args.join(' ').toStdString() << ": "
@@ -577,6 +578,7 @@ TEST_F(UpdaterTest, TheUpdaterEndedBySignalInItsDownloadEndsTheDownloadWithIt)
     env.insert("QT_QPA_PLATFORM", "offscreen");
     updater.setProcessEnvironment(env);
     updater.setProcessChannelMode(QProcess::MergedChannels);
+    registry::waitWritten(); // the program started reads the settings as written so far
     updater.start(VQ_BIN_DIR "/update", {"wgetpath=wget&getFilename=Velloquin.exe&"});
     // The looks bound only a download that never starts.
     lookUntil([&] {

@@ -5,6 +5,7 @@
 #include "mainwindow/frmSongDetails.h"
 #include "mainwindow/listman.h"
 #include "platform/events.h"
+#include "platform/fs.h"
 #include "platform/runtime.h"
 #include "platform/sortedList.h"
 #include <QSet>
@@ -25,6 +26,11 @@ void forceSetDurations()
     mainModule::setStatus("Setting song durations", true);
     const libraryHold held(Busy::Checking);
     const int count = getSongCount();
+    // The folders of the songs are looked at, and listed when a file is missing from them, once
+    // for the run (set aside while the window answers); the errors of the songs' files go to
+    // the log as one step's.
+    fs::FolderListings listings;
+    const mainModule::debugLogBatch logBatch;
     for (int n = 1; n <= count && n <= getSongCount(); ++n) {
         song& s = list().at(n);
         if (!s.checked())
@@ -32,7 +38,10 @@ void forceSetDurations()
         s.setDuration(alternate);
         mainModule::setStatus("Setting song durations [" + QString::number(n) + "/" + QString::number(count) + "]",
                               false);
-        doEvents();
+        listings.outside([] {
+            doEvents();
+            mainModule::debugLogBatch::turn();
+        });
     }
     mainModule::setStatus("Done setting song durations", true);
     setDirty(true);

@@ -108,6 +108,11 @@ void checkMissingSongs()
     constexpr int kLookEvery = 8;
     songPass pass(Busy::Checking);
     const mainModule::debugLogBatch logBatch;
+    // Each folder is looked at, and listed when a name is missing from it, once for the whole
+    // scan: a thousand songs missing from one folder (or from folders missing from one large
+    // music folder) cost a look each, not a listing each. What runs while the window answers
+    // sees the folders as they are then.
+    fs::FolderListings listings;
     QStringList said;
     const auto say = [&said] {
         mainModule::setStatuses(said, false);
@@ -130,7 +135,8 @@ void checkMissingSongs()
         said << QString::number(scanned) + " scanned.  " + QString::number(missing) + " missing so far...";
         if ((n % kLookEvery == 0 || n == songs) && msSinceEvents() >= songPass::kTurnMs) {
             say();
-            const bool going = pass.turnIfDue();
+            bool going = true;
+            listings.outside([&pass, &going] { going = pass.turnIfDue(); });
             mainModule::debugLogBatch::turn();
             if (!going)
                 return;
