@@ -165,7 +165,7 @@ void clsMP3DeviceType::populateSettingsDialog()
 void clsMP3DeviceType::updateSelfFromSettingsForm()
 {
     frmSettings* f = frmSettings::get();
-    m_name = f->txtDeviceStat[0]->text();
+    m_name = f->txtDeviceStat[0]->text().trimmed();
     m_rootFolder = toolBox::makeDeviceSafeName(f->txtDeviceStat[1]->text());
     int size = 0;
     // A size that does not fit the field: no limit rather than a wrong one.

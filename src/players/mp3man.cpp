@@ -123,6 +123,14 @@ bool isPlayerDrive(const QString& letter)
     return false;
 }
 
+// Whether a player's type name names a device type. Both are taken as the types file's reader
+// reads a name, without the blanks at its end; a name typed with a blank there ("Car ") is the
+// type of that name.
+bool sameTypeName(const QString& a, const QString& b)
+{
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
 // The root of a device's drive ("e:\"). Only the first character of the stored letter names
 // the drive, so a stored value can never point a path or a command anywhere else.
 QString driveRoot(const mp3DeviceRecord& d)
@@ -240,7 +248,7 @@ void addDevice(const QString& drive, const QString& label, const QString& typeNa
     d.label = label.trimmed();
     if (d.label.isEmpty())
         d.label = "Drive " + letter.toUpper() + ":";
-    d.typeName = typeName.isEmpty() ? QStringLiteral("Standard") : typeName;
+    d.typeName = typeName.trimmed().isEmpty() ? QStringLiteral("Standard") : typeName.trimmed();
     g_devices.push_back(d);
     if (frmSettings::get()->chkTagDevices->isChecked()) {
         mainModule::debugLog("Tagging device", false);
@@ -529,7 +537,8 @@ void clearDeviceTypeSettings()
 void saveDeviceTypeFromSettings()
 {
     frmSettings* f = frmSettings::get();
-    const QString name = f->txtDeviceStat[0]->text();
+    // The blanks around a typed name are no part of it: the types file keeps none at its end.
+    const QString name = f->txtDeviceStat[0]->text().trimmed();
     if (name.size() > 50) {
         dialogs::msgBox("Cannot add this device, device names are limited to 50 characters.", dialogs::vbOKOnly);
         return;
@@ -542,7 +551,7 @@ void saveDeviceTypeFromSettings()
         return;
     for (int n = 1; n <= typeCount(); ++n) {
         clsMP3DeviceType& t = g_types[static_cast<size_t>(n)];
-        if (t.name().compare(name, Qt::CaseInsensitive) == 0) {
+        if (sameTypeName(t.name(), name)) {
             t.updateSelfFromSettingsForm();
             return;
         }
@@ -606,7 +615,7 @@ clsMP3DeviceType& getDeviceTypeObject(int deviceNum)
         return g_blankType;
     const QString name = device(deviceNum).typeName;
     for (int n = 1; n <= typeCount(); ++n)
-        if (g_types[static_cast<size_t>(n)].name().compare(name, Qt::CaseInsensitive) == 0)
+        if (sameTypeName(g_types[static_cast<size_t>(n)].name(), name))
             return g_types[static_cast<size_t>(n)];
     return g_blankType;
 }
@@ -680,7 +689,7 @@ void assignSongToDevice(double songNum)
     } else {
         int found = 0;
         for (int n = 1; n <= typeCount() && found == 0; ++n)
-            if (g_types[static_cast<size_t>(n)].name().compare(r.typeName, Qt::CaseInsensitive) == 0)
+            if (sameTypeName(g_types[static_cast<size_t>(n)].name(), r.typeName))
                 found = n;
         if (found == 0) {
             mainModule::logError("mp3man.assignSongToDevice",
@@ -1593,7 +1602,7 @@ QString syncTarget(int deviceNum, int songNum, song& s)
     QString target = s.copyPath() + s.copyFilename();
     if (type != "ipod shuffle" && type != "standard") {
         for (int t = 1; t <= typeCount(); ++t) {
-            if (g_types[static_cast<size_t>(t)].name().toLower() == type) {
+            if (sameTypeName(g_types[static_cast<size_t>(t)].name(), type)) {
                 target = g_types[static_cast<size_t>(t)].returnFileName(r.driveLetter, songNum, s);
                 break;
             }
