@@ -702,9 +702,9 @@ void assignSongToDevice(double songNum)
             if (!path.endsWith('\\'))
                 path += "\\";
             if (t.createSubFolderForArtist())
-                path += clsMP3DeviceType::safePart(s.artist()) + "\\";
+                path += clsMP3DeviceType::folderPart(s.artist()) + "\\";
             if (t.createSubFolderForAlbum())
-                path += clsMP3DeviceType::safePart(s.album()) + "\\";
+                path += clsMP3DeviceType::folderPart(s.album()) + "\\";
         }
     }
     s.copyPath(path);
