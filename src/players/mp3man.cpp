@@ -1252,6 +1252,11 @@ QString g_skipVolume;
 bool g_syncRunning = false;
 int g_syncFailures = 0; // songs of the running sync that could not be copied
 QStringList g_syncFailedTitles; // their titles, in sync order
+// The root folder of each player (by device number) as the sync found it at its start: a player
+// pulled out, unmounted or removed meanwhile leaves no folder there, or another one (the empty
+// mount point on the computer's own disk), and nothing more goes to it.
+std::vector<fs::FolderId> g_playerRoots;
+QStringList g_playersGone; // the letters of the players found gone, in upper case
 // The files on the players that listed songs hold (their own files, and the copies they count
 // as theirs), by lower-case path: a sync never writes over one of them for another song.
 QHash<QString, songPtr> g_claims;
@@ -1358,6 +1363,47 @@ QString distinctTarget(const songPtr& s, const QString& target)
     return QString();
 }
 
+// True while device d's root is the folder the sync found there at its start. The first time it
+// is not, that is said in the log once.
+bool playerThere(int d)
+{
+    const size_t i = static_cast<size_t>(d);
+    if (i < g_playerRoots.size() && g_playerRoots[i].there && fs::folderId(driveRoot(device(d))) == g_playerRoots[i])
+        return true;
+    const QString letter = device(d).driveLetter.left(1).toUpper();
+    if (!g_playersGone.contains(letter)) {
+        g_playersGone << letter;
+        mainModule::logError("mp3man.sync_next", "the player " + letter + ": is not there (its folder " +
+                                                     drives::toShown(driveRoot(device(d))) +
+                                                     " was removed, or its volume unmounted): nothing more is copied "
+                                                     "to it");
+    }
+    return false;
+}
+
+// A copy removed from a player behind the program's back is copied again: the copy of each
+// online song on a player that is there is looked at (each folder listed once), and a song whose
+// copy is gone is offline again, at the file of its library song where its own file was the copy.
+void lookForRemovedCopies()
+{
+    fs::FolderListings listings;
+    for (int n = 1; n <= getSongCount(); ++n) {
+        song& s = songAt(n);
+        const size_t d = static_cast<size_t>(s.outputDevice());
+        if (s.offline() || d < 1 || d >= g_playerRoots.size() || !g_playerRoots[d].there)
+            continue;
+        const bool own = isPlayerDrive(s.folder().left(1));
+        const QString copy = own ? ownFile(s) : s.copyPath() + s.copyFilename();
+        if (fs::look(copy).kind == fs::Look::Kind::File)
+            continue;
+        frmLog::get()->tLog("The copy [" + drives::toShown(copy) + "] of " + s.title() +
+                            " is not on the player any more: it is copied again");
+        if (own)
+            libraryMan::pointAtLibraryFile(s);
+        s.offline(true);
+    }
+}
+
 // The step's end: false when the sync ends here.
 bool cancelSync()
 {
@@ -1371,6 +1417,14 @@ void notCopied(const song& s)
 {
     ++g_syncFailures;
     g_syncFailedTitles << s.title();
+}
+
+// The song's player is gone: the song is not copied.
+bool playerGone(const song& s)
+{
+    frmLog::get()->tLog(" -> not copying " + s.title() + ": its player is not there");
+    notCopied(s);
+    return true;
 }
 
 // The tag of the copy could not be written: the copy was put back as it was and the song stays
@@ -1472,6 +1526,8 @@ bool syncStep(bool firstStep)
     }
     if (onNoPlayer(s))
         return true;
+    if (!playerThere(s.outputDevice()))
+        return playerGone(s);
     bool move = false;
     const bool cdTrack = s.getFileType().toLower() == "cda";
     if (cdTrack) {
@@ -1539,7 +1595,8 @@ bool syncStep(bool firstStep)
                                 drives::toShown(target) + "] instead of [" + drives::toShown(before) + "]");
     }
     const int d = s.outputDevice();
-    const QString command = syncCommand(d, move, sourceFolder, s.shortFilename(), target);
+    const QString source = (sourceFolder.endsWith('\\') ? sourceFolder : sourceFolder + "\\") + s.shortFilename();
+    const QString command = syncCommand(move, source, target);
     frmLog::get()->tLog("Constructed sync command [" + drives::toShown(command) + "]");
     if (!found) {
         mainModule::debugLog("Error in mp3man.sync_next() : reached end of sub, couldn't find file, and didn't know what "
@@ -1548,7 +1605,20 @@ bool syncStep(bool firstStep)
         notCopied(s);
         return true;
     }
-    const QString source = (sourceFolder.endsWith('\\') ? sourceFolder : sourceFolder + "\\") + s.shortFilename();
+    // The folders of the copy are made here, inside the player's root as the sync found it, so
+    // that a player gone meanwhile is never made again on the computer's own disk.
+    if (!playerThere(d))
+        return playerGone(s);
+    const QString folder = target.left(target.lastIndexOf('\\'));
+    if (!fs::makeDirBelow(driveRoot(device(d)), g_playerRoots[static_cast<size_t>(d)], folder)) {
+        if (!playerThere(d))
+            return playerGone(s);
+        mainModule::logError("mp3man.sync_next", "the folder [" + drives::toShown(folder) + "] for the copy of " +
+                                                     s.title() + " could not be made: " +
+                                                     fs::whyNotWritten(folder, 0, fs::Writing::Folder));
+        notCopied(s);
+        return true;
+    }
     const qint64 sourceLength = fs::length(source);
     if (frmSyncMP3::exists())
         frmSyncMP3::get()->raise();
@@ -1559,6 +1629,22 @@ bool syncStep(bool firstStep)
     }
     if (frmSyncMP3::exists())
         frmSyncMP3::get()->incrementDone(s.fileSize());
+    if (!playerThere(d)) {
+        // The player went while the file was copied: what the batch left at the player's place
+        // lies on the disk that held the player's mount point, where it does not belong. A copy
+        // goes; a file moved there (an encoded track, its only copy) goes back where it came from.
+        if (fs::fileExists(target) && fs::length(target) == sourceLength) {
+            frmLog::get()->tLog("Taking [" + drives::toShown(target) + "] away: the player went away while it was "
+                                                                          "copied");
+            if (move ? !fs::move(target, source, false) : !fs::remove(target))
+                mainModule::logError("mp3man.sync_next", "[" + drives::toShown(target) + "] could not be " +
+                                                             (move ? "moved back to [" + drives::toShown(source) + "]"
+                                                                   : QString("removed")));
+        }
+        listman::refreshList();
+        playerGone(s);
+        return g_syncRunning;
+    }
     // The song is on the player when its file is there whole; its tag is updated afterwards.
     const bool arrived = toolBox::copyArrived("mp3man.sync_next", source, sourceLength, target);
     // The window answered while the file was copied: a song that left the list meanwhile (the
@@ -1620,37 +1706,10 @@ QString syncTarget(int deviceNum, int songNum, song& s)
     return target;
 }
 
-QString syncCommand(int deviceNum, bool move, const QString& sourceFolder, const QString& shortName,
-                    const QString& target)
+QString syncCommand(bool move, const QString& source, const QString& target)
 {
-    const mp3DeviceRecord& r = device(deviceNum);
-    const QString letter = batchText::clean(r.driveLetter.left(1));
-    const QString type = r.typeName.toLower();
-    QString out;
-    if (type == "ipod shuffle") {
-        out += "md " + letter + ":\\iPod_Control\r\n";
-        out += "md " + letter + ":\\iPod_Control\\Music\r\n";
-        out += "md " + letter + ":\\iPod_Control\\Music\\S00\r\n";
-    } else {
-        const QString name = getDeviceTypeObject(deviceNum).name().toLower();
-        if (!name.isEmpty() && name != "standard" && name != "ipod shuffle") {
-            // Every folder between the drive's root and the target's folder, top down: the
-            // folders the copy lands in, exactly as the target names them.
-            const QString root = driveRoot(r);
-            const QStringList parts = target.mid(root.size()).split('\\');
-            QString folder = letter + ":";
-            for (int i = 0; i + 1 < parts.size(); ++i) {
-                folder += "\\" + parts[i];
-                out += "md \"" + batchText::clean(folder) + "\"\r\n";
-            }
-        }
-    }
-    QString source = sourceFolder;
-    if (!source.endsWith('\\'))
-        source += '\\';
-    out += QString(move ? "move /Y " : "copy /Y ") + '"' + batchText::clean(source + shortName) + "\" \"" +
-           batchText::clean(target) + '"';
-    return out;
+    return QString(move ? "move /Y " : "copy /Y ") + '"' + batchText::path(source) + "\" \"" +
+           batchText::path(target) + '"';
 }
 
 void syncMP3()
@@ -1690,6 +1749,11 @@ void syncMP3()
     }
     if (frmTrash::exists() && frmTrash::get()->isVisible())
         frmTrash::get()->close();
+    g_playersGone.clear();
+    g_playerRoots.assign(1, fs::FolderId{});
+    for (int d = 1; d <= deviceCount(); ++d)
+        g_playerRoots.push_back(fs::folderId(driveRoot(device(d))));
+    lookForRemovedCopies();
     frmLog::get()->tLog(
         "Organizing a list of songs by order of what disc they're on, so I only have to ask for any given disc once");
     g_syncList.assign(1, nullptr);
@@ -1744,6 +1808,7 @@ void finishSync(bool cancelled)
         return;
     g_syncRunning = false;
     QString indexFailure;
+    bool indexGone = false;
     if (getSongCount() >= 1) {
         const int d = songAt(1).outputDevice();
         if (d >= 1 && d <= deviceCount() && device(d).typeName.toLower() == "ipod shuffle") {
@@ -1751,8 +1816,12 @@ void finishSync(bool cancelled)
             QStringList types;
             for (int n = 1; n <= getSongCount(); ++n)
                 types << songAt(n).getFileType();
-            const QString why = writeITunesSD(device(d).driveLetter, types);
-            if (why.isEmpty()) {
+            // A player gone meanwhile gets no index (nor one on the disk under its mount point).
+            indexGone = !playerThere(d);
+            const QString why = indexGone ? QString() : writeITunesSD(device(d).driveLetter, types);
+            if (indexGone) {
+                frmLog::get()->tLog("The index file of the iPod shuffle is not written: the player is not there");
+            } else if (why.isEmpty()) {
                 mainModule::debugLog(" -> done");
             } else {
                 indexFailure = "The index file " + device(d).driveLetter.left(1) +
@@ -1772,14 +1841,26 @@ void finishSync(bool cancelled)
     } else if (cancelled) {
         frmLog::get()->tLog("Sync cancelled");
         mainModule::setStatus("MP3 Player sync was cancelled before it was completed", true);
-    } else if (g_syncFailures > 0) {
+    } else if (g_syncFailures > 0 || indexGone) {
         // The list keeps its unsynced changes: the next sync tries those songs again.
         const QString failed = QString::number(g_syncFailures) + (g_syncFailures == 1 ? " song" : " songs");
         QString names = g_syncFailedTitles.mid(0, 3).join(", ");
         if (g_syncFailedTitles.size() > 3)
             names += ", ...";
-        frmLog::get()->tLog("Sync completed, but " + failed + " could not be copied: " + g_syncFailedTitles.join(", "));
-        mainModule::setStatus("MP3 Player sync ended, but " + failed + " could not be copied: " + names, true);
+        const QString gone = g_playersGone.isEmpty() ? QString()
+                             : " (" + QString(g_playersGone.size() == 1 ? "the player " : "the players ") +
+                                   g_playersGone.join(": and ") + ": " +
+                                   (g_playersGone.size() == 1 ? "is" : "are") + " not there)";
+        if (g_syncFailures == 0) {
+            frmLog::get()->tLog("Sync ended, but the index file was not written" + gone);
+            mainModule::setStatus("MP3 Player sync ended, but the index file was not written" + gone, true);
+        } else {
+            frmLog::get()->tLog("Sync ended, but " + failed + " could not be copied" + gone + ": " +
+                                g_syncFailedTitles.join(", "));
+            mainModule::setStatus("MP3 Player sync ended, but " + failed + " could not be copied" + gone + ": " +
+                                      names,
+                                  true);
+        }
     } else {
         setUnsyncedChanges(false);
         frmLog::get()->tLog("Sync completed");
@@ -1833,7 +1914,8 @@ QString writeITunesSD(const QString& driveLetter, const QStringList& fileTypes)
     const QString control = driveLetter.left(1) + ":\\iPod_Control";
     if (!fs::dirExists(control))
         return QString(); // not an iPod's drive: nothing is written
-    fs::makeDir(control + "\\iTunes");
+    // The folder of the index is made in the iPod's own folder only, never where that has gone.
+    fs::makeDirBelow(control, fs::folderId(control), control + "\\iTunes");
     QByteArray b = iTunesSDHeader();
     for (int i = 0; i < fileTypes.size(); ++i) {
         b += iTunesSDEntry(i + 1, fileTypes[i]);

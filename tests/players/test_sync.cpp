@@ -343,9 +343,9 @@ TEST_F(Mp3Sync, IpodShuffleGetsItsFoldersAndIndexEvenWhenCancelled)
     frmFindFile::scriptAnswer(3);
     mp3man::syncMP3();
     const QString log = this->log();
-    EXPECT_TRUE(log.contains("md e:\\iPod_Control\r\nmd e:\\iPod_Control\\Music\r\nmd e:\\iPod_Control\\Music\\S00\r\n"
-                             "copy /Y"))
-        << log.toStdString();
+    // The sync makes the folders itself, inside the player; its batch only copies.
+    EXPECT_TRUE(log.contains("Constructed sync command [copy /Y \"")) << log.toStdString();
+    EXPECT_FALSE(log.contains("md ")) << log.toStdString();
     EXPECT_TRUE(QFile::exists(playerDir() + "/iPod_Control/Music/S00/0001.mp3"));
     EXPECT_EQ(readFile(playerDir() + "/iPod_Control/iTunes/iTunesSD"), mp3man::iTunesSD({"mp3", "MP3"}));
     EXPECT_EQ(status(), "MP3 Player sync was cancelled before it was completed");
@@ -368,9 +368,10 @@ TEST_F(Mp3Sync, CommandsOfAUserTypeStayOnThePlayerAndInTheirQuotes)
     songPtr listed = at(1);
     const QString target = mp3man::syncTarget(1, 1, *listed);
     EXPECT_EQ(target, "e:\\Music\\Band\\Live\\Song.mp3");
-    EXPECT_EQ(mp3man::syncCommand(1, false, "C:\\in \"x\" | y", "a.mp3", target),
-              "md \"e:\\Music\"\r\nmd \"e:\\Music\\Band\"\r\nmd \"e:\\Music\\Band\\Live\"\r\n"
-              "copy /Y \"C:\\in x  y\\a.mp3\" \"e:\\Music\\Band\\Live\\Song.mp3\"");
+    // The folders are made by the sync itself; the batch copies, each path in its quotes with the
+    // characters that would end them in the form the command processor takes back to them.
+    EXPECT_EQ(mp3man::syncCommand(false, "C:\\in \"x\" | y\\a.mp3", target),
+              QString("copy /Y \"C:\\in \uF022x\uF022 \uF07C y\\a.mp3\" \"e:\\Music\\Band\\Live\\Song.mp3\""));
 
     // A copy name or folder that would leave the player's drive gives no target.
     mp3man::setDevicesForTests({"Standard"}, {});
@@ -459,7 +460,9 @@ TEST_F(Mp3Sync, AFailedCopyLeavesTheSongOfflineWhereItWasAndTheListUnsynced)
     EXPECT_TRUE(at(1)->offline());
     EXPECT_EQ(at(1)->folder(), source);
     EXPECT_EQ(at(1)->longFilename(), "a.mp3");
-    EXPECT_TRUE(log().contains("Error in mp3man.sync_next() : the copy [e:\\Music\\a.mp3] of")) << log().toStdString();
+    EXPECT_TRUE(log().contains("Error in mp3man.sync_next() : the folder [e:\\Music] for the copy of a could not be "
+                               "made: "))
+        << log().toStdString();
     EXPECT_EQ(status(), "MP3 Player sync ended, but 1 song could not be copied: a");
     EXPECT_TRUE(mp3man::unsyncedChanges());
 }
