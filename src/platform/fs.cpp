@@ -1167,9 +1167,7 @@ bool makeDir(const QString& path)
     QString below = h;
     if (path.size() >= 2 && path.at(1) == u':') {
         const drives::Drive* d = drives::find(path.at(0));
-        if (!d || !isDir(d->mountPoint))
-            return false;
-        if (d->mountPoint != u"/") {
+        if (d && d->mountPoint != u"/" && h.startsWith(d->mountPoint)) {
             cur = d->mountPoint;
             below = h.mid(d->mountPoint.size());
         }
