@@ -596,8 +596,18 @@ void BM_ListSync(benchmark::State& state)
             s.title("Song " + QString::number(i));
             ops.add(s);
         }
-        for (int n = 1; n <= songs - copied; ++n)
-            (which == 0 ? mp3man::getSongReference(n) : mixDiscMan::songAt(n))->offline(false);
+        // The songs online have their copies on the player (a sync looks at each of them).
+        for (int n = 1; n <= songs - copied; ++n) {
+            const songPtr s = which == 0 ? mp3man::getSongReference(n) : mixDiscMan::songAt(n);
+            s->offline(false);
+            if (which == 0) {
+                QFile copy(fs::host(s->copyPath() + s->copyFilename()));
+                if (!copy.open(QIODevice::WriteOnly) || copy.write(QByteArray(64, 'x')) != 64) {
+                    state.SkipWithError("the copies on the player were not made");
+                    return;
+                }
+            }
+        }
         if (ops.count() != songs) {
             state.SkipWithError("the list did not take the songs");
             return;

@@ -271,9 +271,15 @@ TEST_F(Vqcmd, AFolderIsMadeOnlyInsideARootThatIsThere)
     EXPECT_FALSE(fs::makeDirBelow("E:\\", player, "E:\\Music\\Nova"));
     EXPECT_FALSE(fs::makeDir("E:\\Music\\Nova"));
     EXPECT_FALSE(QFileInfo::exists(playerDir()));
+    // Another folder put in its place (made while the first was still there, so that the system
+    // cannot give it the first one's number).
     QDir().mkpath(playerDir());
-    EXPECT_FALSE(fs::folderId("E:\\") == player);
-    EXPECT_FALSE(fs::makeDirBelow("E:\\", player, "E:\\Music\\Nova"));
+    const fs::FolderId made = fs::folderId("E:\\");
+    QDir().mkpath(playerDir() + ".new");
+    QDir(playerDir()).removeRecursively();
+    ASSERT_TRUE(QDir().rename(playerDir() + ".new", playerDir()));
+    EXPECT_FALSE(fs::folderId("E:\\") == made);
+    EXPECT_FALSE(fs::makeDirBelow("E:\\", made, "E:\\Music\\Nova"));
     EXPECT_EQ(QDir(playerDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     EXPECT_TRUE(fs::makeDir("E:\\Music\\Nova"));
 }
