@@ -807,7 +807,11 @@ void lookForRemovedCopies()
         return;
     fs::FolderListings listings;
     const QString folder = noFinalBackslash(outputFolder());
+    const commandHold held;
     for (int n = 1; n <= count(); ++n) {
+        // The window answers as the folder is looked at.
+        if ((n & 63) == 0 && msSinceEvents() >= 20)
+            listings.outside(doEvents);
         song& s = at(n);
         if (s.offline() || noFinalBackslash(s.folder()).compare(folder, Qt::CaseInsensitive) != 0)
             continue;
@@ -834,6 +838,8 @@ void syncMixDisc()
         return;
     }
     mainModule::setStatus("Synchronizing your mix disc...", false);
+    // The sync runs from here: the window answers while the copies are looked for.
+    g_syncRunning = true;
     g_syncRoot = fs::folderId(outputFolder());
     g_folderGone = false;
     lookForRemovedCopies();

@@ -1387,7 +1387,12 @@ bool playerThere(int d)
 void lookForRemovedCopies()
 {
     fs::FolderListings listings;
+    const commandHold held;
     for (int n = 1; n <= getSongCount(); ++n) {
+        // The window answers as the players' folders are looked at (a list of thousands of
+        // songs on a slow player takes a while).
+        if ((n & 63) == 0 && msSinceEvents() >= 20)
+            listings.outside(doEvents);
         song& s = songAt(n);
         const size_t d = static_cast<size_t>(s.outputDevice());
         if (s.offline() || d < 1 || d >= g_playerRoots.size() || !g_playerRoots[d].there)
@@ -1468,7 +1473,8 @@ bool placeOnPlayer(const songPtr& sp, QString& target, bool& move)
     const int slash = target.lastIndexOf('\\');
     s.copyPath(target.left(slash + 1));
     s.copyFilename(target.mid(slash + 1));
-    if (isPlayerDrive(s.folder().left(1))) {
+    // A song whose file on the player is gone is not there: its file is looked for as any other's.
+    if (isPlayerDrive(s.folder().left(1)) && fs::fileExists(ownFile(s))) {
         if ((noFinalBackslash(s.folder()) + "\\").compare(s.copyPath(), Qt::CaseInsensitive) == 0 &&
             s.longFilename().compare(s.copyFilename(), Qt::CaseInsensitive) == 0) {
             frmLog::get()->tLog("This song is already on the MP3 Player, on the correct drive, and with the correct "
@@ -1749,6 +1755,8 @@ void syncMP3()
     }
     if (frmTrash::exists() && frmTrash::get()->isVisible())
         frmTrash::get()->close();
+    // The sync runs from here: the window answers while the copies are looked for.
+    g_syncRunning = true;
     g_playersGone.clear();
     g_playerRoots.assign(1, fs::FolderId{});
     for (int d = 1; d <= deviceCount(); ++d)

@@ -4,6 +4,7 @@
 #include "support/fixture.h"
 #include "support/fileHold.h"
 #include "support/fullDisk.h"
+#include "support/loopMeter.h"
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
 #include "library/libraryMan.h"
@@ -155,6 +156,34 @@ TEST_F(DiscFolderGone, CopiesRemovedBehindTheProgramAreCopiedAgain)
     }
     EXPECT_TRUE(log().contains("is not in the mix disc folder any more: it is copied again")) << log().toStdString();
     EXPECT_FALSE(log().contains("Asking user to locate file"));
+}
+
+// The look at a long list's copies lets the window answer as it goes.
+TEST_F(DiscFolderGone, TheLookAtTheCopiesOfALongListLetsTheWindowAnswer)
+{
+    QDir().mkpath(folder());
+    mixDiscMan::setOutputFolder("E:\\Mix");
+    mixDiscMan::setDiscCapacity(100 * MB);
+    constexpr int kSongs = 640;
+    for (int i = 1; i <= kSongs; ++i) {
+        const QString name = QString("c%1.mp3").arg(i);
+        writeFile(folder() + "/" + name, "x");
+        song s;
+        s.init(0, 1, name, name, "E:\\Mix", false, "", "");
+        s.title(name);
+        mixDiscMan::addSong(s, "false", true);
+    }
+    ASSERT_EQ(mixDiscMan::getSongCount(), kSongs);
+    mixDiscMan::songAt(kSongs)->offline(false);
+    ASSERT_FALSE(mixDiscMan::songAt(1)->offline());
+    int looking = 0;
+    SlowTurns slow(1000, [&](int) {
+        if (!log().contains("Organizing a list of songs"))
+            ++looking;
+    });
+    mixDiscMan::syncMixDisc();
+    EXPECT_GE(looking, kSongs / 64);
+    EXPECT_EQ(status(), "Songs copied to Mix Disc folder");
 }
 
 }

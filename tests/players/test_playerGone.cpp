@@ -7,6 +7,7 @@
 #include "players/frmSyncMP3.h"
 #include "support/fileHold.h"
 #include "support/fullDisk.h"
+#include "support/loopMeter.h"
 #include "platform/fs.h"
 #include <QDirIterator>
 #include <QProcess>
@@ -172,6 +173,35 @@ TEST_F(PlayerGone, CopiesRemovedBehindTheProgramAreCopiedAgain)
         if (kind == "iPod Shuffle")
             EXPECT_EQ(readFile(playerDir() + "/iPod_Control/iTunes/iTunesSD"), mp3man::iTunesSD(QStringList(6, "mp3")));
     }
+}
+
+// The look at a long list's copies lets the window answer as it goes. A song whose only file, on
+// the player, is gone (no library song has it) is not taken as being there: its file is asked
+// for, and it stays offline when the user skips it.
+TEST_F(PlayerGone, TheLookAtTheCopiesOfALongListLetsTheWindowAnswer)
+{
+    player("Standard");
+    constexpr int kSongs = 640;
+    for (int i = 1; i <= kSongs; ++i) {
+        const QString name = QString("c%1.mp3").arg(i);
+        writeFile(playerDir() + "/" + name, "x");
+        song s = makeSong(name, 1, "E:");
+        mp3man::addSong(s, "f", true);
+    }
+    ASSERT_EQ(mp3man::getSongCount(), kSongs);
+    QFile::remove(playerDir() + "/c600.mp3");
+    int looking = 0;
+    SlowTurns slow(1000, [&](int) {
+        if (!log().contains("Organizing a list of songs"))
+            ++looking;
+    });
+    frmFindFile::scriptAnswer(1);
+    mp3man::syncMP3();
+    EXPECT_GE(looking, kSongs / 64);
+    EXPECT_TRUE(log().contains("The copy [E:\\c600.mp3] of c600.mp3 is not on the player any more"));
+    EXPECT_TRUE(log().contains("Asking user to locate file"));
+    EXPECT_TRUE(at(600)->offline());
+    EXPECT_FALSE(at(599)->offline());
 }
 
 }
