@@ -2,8 +2,8 @@
 // program's back: the real command processor copies, a real "rm" or "umount" from another
 // process takes the folder away, and what is left on the disk is looked at.
 #include "support/fixture.h"
-#include "support/fileHold.h"
 #include "support/fullDisk.h"
+#include "support/takeAway.h"
 #include "support/loopMeter.h"
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
@@ -14,7 +14,6 @@
 #include "players/frmFindFile.h"
 #include <QCheckBox>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
@@ -71,15 +70,6 @@ protected:
         }
         ASSERT_EQ(mixDiscMan::getSongCount(), count);
     }
-    static QStringList under(const QString& folder)
-    {
-        QStringList out;
-        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext())
-            out << it.next().mid(folder.size());
-        return out;
-    }
 };
 
 // The folder removed, or the volume mounted there unmounted (its mount point left as an empty
@@ -102,25 +92,11 @@ TEST_F(DiscFolderGone, AFolderTakenAwayHalfWayGetsNothingMoreAndItsSongsAreNamed
         }
         librarySongs(6);
         QFile::remove(home() + "/debug.log");
-        FileHoldWhen held(tmp("src/s3.mp3"), [this] {
-            const QString log = this->log();
-            return log.contains("Constructed sync command [") && log.contains("\\src\\s3.mp3\"");
-        });
-        bool done = false;
-        QTimer look;
-        QObject::connect(&look, &QTimer::timeout, [&] {
-            if (done || !held.hold() || !held.hold()->waitedFor())
-                return;
-            done = true;
-            const QStringList args = unmount ? QStringList{"-l", folder()} : QStringList{"-r", folder()};
-            EXPECT_EQ(QProcess::execute(unmount ? "umount" : "rm", args), 0);
-            held.hold()->release();
-        });
-        look.start(1);
-        mixDiscMan::syncMixDisc();
-        EXPECT_TRUE(done);
+        EXPECT_TRUE(takeAway::whileCopying(
+            tmp("src/s3.mp3"), home() + "/debug.log", [&] { EXPECT_TRUE(takeAway::folder(folder(), unmount)); },
+            mixDiscMan::syncMixDisc));
         if (unmount)
-            EXPECT_EQ(under(folder()), QStringList());
+            EXPECT_EQ(takeAway::entriesUnder(folder()), QStringList());
         else
             EXPECT_FALSE(QFileInfo::exists(folder()));
         EXPECT_FALSE(at(1)->offline());
@@ -142,14 +118,14 @@ TEST_F(DiscFolderGone, CopiesRemovedBehindTheProgramAreCopiedAgain)
     librarySongs(6);
     mixDiscMan::syncMixDisc();
     ASSERT_EQ(status(), "Songs copied to Mix Disc folder");
-    const QStringList copies = under(folder());
+    const QStringList copies = takeAway::entriesUnder(folder());
     ASSERT_EQ(copies.size(), 6);
     for (const char* name : {"s2.mp3", "s5.mp3"})
         EXPECT_EQ(QProcess::execute("rm", {folder() + "/" + name}), 0);
     QFile::remove(home() + "/debug.log");
     mixDiscMan::syncMixDisc();
     EXPECT_EQ(status(), "Songs copied to Mix Disc folder");
-    EXPECT_EQ(under(folder()), copies);
+    EXPECT_EQ(takeAway::entriesUnder(folder()), copies);
     for (int n = 1; n <= 6; ++n) {
         EXPECT_FALSE(at(n)->offline()) << n;
         EXPECT_EQ(readFile(folder() + QString("/s%1.mp3").arg(n)), readFile(tmp(QString("src/s%1.mp3").arg(n))));

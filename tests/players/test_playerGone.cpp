@@ -3,37 +3,19 @@
 // player away, and what is left on the disk is looked at.
 #include "playertest.h"
 #include "core/frmLog.h"
-#include "players/frmFindFile.h"
-#include "players/frmSyncMP3.h"
-#include "support/fileHold.h"
 #include "support/fullDisk.h"
+#include "support/takeAway.h"
 #include "support/loopMeter.h"
 #include "platform/fs.h"
-#include <QDirIterator>
 #include <QProcess>
 
 namespace {
 
 constexpr double MB = 1048576;
 
-class PlayerGone : public PlayerTest {
+class PlayerGone : public SyncTest {
 protected:
-    void SetUp() override
-    {
-        PlayerTest::SetUp();
-        fastClock();
-        frmSettings* f = frmSettings::get();
-        f->chkShowBat->setChecked(false);
-        f->chkWriteID3v1->setChecked(false);
-        frmFindFile::clearScript();
-    }
-    void TearDown() override
-    {
-        frmFindFile::clearScript();
-        frmSyncMP3::unload();
-        PlayerTest::TearDown();
-    }
-    static songPtr at(int n) { return mp3man::getSongReference(n); }
+    PlayerGone() : SyncTest(false) {}
 
     // Songs s1.mp3 .. sN.mp3, each of its own bytes, in the library and sent to the list.
     void librarySongs(int count)
@@ -62,36 +44,12 @@ protected:
         mp3man::setDeviceSpaceForTests(1, 100 * MB);
         mp3man::reallocateSongs();
     }
-    // Every file and folder under a folder.
-    static QStringList under(const QString& folder)
-    {
-        QStringList out;
-        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext())
-            out << it.next().mid(folder.size());
-        return out;
-    }
     // Syncs the list; while the batch of song `n` waits to open its source, `away` runs.
     void syncTakingAwayAt(int n, const std::function<void()>& away)
     {
         const QString name = QString("s%1.mp3").arg(n);
-        FileHoldWhen held(tmp("src/" + name), [this, name] {
-            const QString log = QString::fromUtf8(readFile(home() + "/debug.log"));
-            return log.contains("Constructed sync command [") && log.contains("\\src\\" + name + "\"");
-        });
-        bool done = false;
-        QTimer look;
-        QObject::connect(&look, &QTimer::timeout, [&] {
-            if (done || !held.hold() || !held.hold()->waitedFor())
-                return;
-            done = true;
-            away();
-            held.hold()->release();
-        });
-        look.start(1);
-        mp3man::syncMP3();
-        EXPECT_TRUE(done) << "the player was not taken away during the batch of " << name.toStdString();
+        EXPECT_TRUE(takeAway::whileCopying(tmp("src/" + name), home() + "/debug.log", away, mp3man::syncMP3))
+            << "the player was not taken away during the batch of " << name.toStdString();
     }
 };
 
@@ -117,12 +75,9 @@ TEST_F(PlayerGone, APlayerTakenAwayHalfWayGetsNothingMoreAndItsSongsAreNamed)
             player(kind);
             librarySongs(6);
             QFile::remove(home() + "/debug.log");
-            syncTakingAwayAt(3, [&] {
-                const QStringList args = unmount ? QStringList{"-l", playerDir()} : QStringList{"-r", playerDir()};
-                EXPECT_EQ(QProcess::execute(unmount ? "umount" : "rm", args), 0);
-            });
+            syncTakingAwayAt(3, [&] { EXPECT_TRUE(takeAway::folder(playerDir(), unmount)); });
             if (unmount)
-                EXPECT_EQ(under(playerDir()), QStringList());
+                EXPECT_EQ(takeAway::entriesUnder(playerDir()), QStringList());
             else
                 EXPECT_FALSE(QFileInfo::exists(playerDir()));
             EXPECT_FALSE(at(1)->offline());
@@ -154,14 +109,14 @@ TEST_F(PlayerGone, CopiesRemovedBehindTheProgramAreCopiedAgain)
         librarySongs(6);
         mp3man::syncMP3();
         ASSERT_EQ(status(), "Songs copied to MP3 Player");
-        const QStringList copies = under(playerDir());
+        const QStringList copies = takeAway::entriesUnder(playerDir());
         for (int n : {2, 5})
             EXPECT_EQ(QProcess::execute("rm", {fs::host(at(n)->folder() + "\\" + at(n)->longFilename())}), 0);
-        ASSERT_EQ(under(playerDir()).size(), copies.size() - 2);
+        ASSERT_EQ(takeAway::entriesUnder(playerDir()).size(), copies.size() - 2);
         QFile::remove(home() + "/debug.log");
         mp3man::syncMP3();
         EXPECT_EQ(status(), "Songs copied to MP3 Player");
-        EXPECT_EQ(under(playerDir()), copies);
+        EXPECT_EQ(takeAway::entriesUnder(playerDir()), copies);
         for (int n = 1; n <= 6; ++n) {
             EXPECT_FALSE(at(n)->offline()) << n;
             EXPECT_EQ(readFile(fs::host(at(n)->folder() + "\\" + at(n)->longFilename())),

@@ -24,24 +24,15 @@ namespace {
 
 constexpr double MB = 1048576;
 
-class Mp3Sync : public PlayerTest {
+class Mp3Sync : public SyncTest {
 protected:
+    Mp3Sync() : SyncTest(true) {}
     void SetUp() override
     {
-        PlayerTest::SetUp();
-        fastClock();
+        SyncTest::SetUp();
         frmSettings* f = frmSettings::get();
-        f->chkShowBat->setChecked(false);
-        f->chkWriteID3v1->setChecked(true);
         f->chkDisableID3v2->setChecked(false);
         f->chkTrackNumID3->setChecked(false);
-        frmFindFile::clearScript();
-    }
-    void TearDown() override
-    {
-        frmFindFile::clearScript();
-        frmSyncMP3::unload();
-        PlayerTest::TearDown();
     }
     // One player e: of a type, with room.
     static void player(const QString& type, const std::vector<clsMP3DeviceType>& types = {})
@@ -75,7 +66,6 @@ protected:
         s.volumeLabel(label);
         mp3man::addSong(s, "t", true);
     }
-    static songPtr at(int n) { return mp3man::getSongReference(n); }
 };
 
 TEST_F(Mp3Sync, OfflineSongsAreCopiedDiscByDiscAndComeOnline)

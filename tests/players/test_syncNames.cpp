@@ -13,26 +13,20 @@ namespace {
 
 constexpr double MB = 1048576;
 
-class SyncNames : public PlayerTest {
+class SyncNames : public SyncTest {
 protected:
+    SyncNames() : SyncTest(false) {}
     void SetUp() override
     {
-        PlayerTest::SetUp();
-        fastClock();
-        frmSettings* f = frmSettings::get();
-        f->chkShowBat->setChecked(false);
-        f->chkWriteID3v1->setChecked(false);
+        SyncTest::SetUp();
         mixDiscMan::reset();
-        frmFindFile::clearScript();
     }
     void TearDown() override
     {
-        frmSyncMP3::unload();
         frmSyncMixDisc::unload();
         mixDiscMan::reset();
-        PlayerTest::TearDown();
+        SyncTest::TearDown();
     }
-    static songPtr at(int n) { return mp3man::getSongReference(n); }
     // A file of its own bytes at a host path, and a song of it (names and folder in the
     // program's form) sent from the library to the list of mode `mode`.
     void songOf(const QString& hostFolder, const QString& hostName, const QString& folder, const QString& name,
