@@ -823,6 +823,8 @@ void lookForRemovedCopies()
         libraryMan::pointAtLibraryFile(s);
         s.offline(true);
     }
+    // The steps after the look begin with a turn of their own.
+    listings.outside(doEvents);
 }
 }
 

@@ -1407,6 +1407,8 @@ void lookForRemovedCopies()
             libraryMan::pointAtLibraryFile(s);
         s.offline(true);
     }
+    // The steps after the look begin with a turn of their own.
+    listings.outside(doEvents);
 }
 
 // The step's end: false when the sync ends here.
