@@ -1260,6 +1260,23 @@ QStringList g_playersGone; // the letters of the players found gone, in upper ca
 // The files on the players that listed songs hold (their own files, and the copies they count
 // as theirs), by lower-case path: a sync never writes over one of them for another song.
 QHash<QString, songPtr> g_claims;
+// A song's copy waiting to run: the copies of many songs run in one batch, as one command
+// processor started per song would take far longer than the copies themselves. A batch holds
+// at most so many songs and bytes, so that Cancel waits for a short one; the first batches hold
+// 1, 2, 4, ... songs, so that the first copies are seen on the player at once.
+struct QueuedCopy {
+    songPtr song;
+    QString source, target, command;
+    qint64 length = 0; // the source's bytes as the copy was asked for
+    int device = 0;
+    bool move = false;
+};
+std::vector<QueuedCopy> g_queued;
+qint64 g_queuedBytes = 0;
+int g_batchesRun = 0;
+constexpr size_t kBatchSongs = 256;
+constexpr qint64 kBatchBytes = qint64(64) << 20;
+bool runQueued();
 
 QString noFinalBackslash(QString path)
 {
@@ -1515,7 +1532,8 @@ bool syncStep(bool firstStep)
     if (firstStep)
         g_syncIndex = 0;
     if (g_syncIndex + 1 > static_cast<int>(g_syncList.size()) - 1) {
-        finishSync(false);
+        if (runQueued())
+            finishSync(false);
         return false;
     }
     ++g_syncIndex;
@@ -1539,6 +1557,11 @@ bool syncStep(bool firstStep)
     bool move = false;
     const bool cdTrack = s.getFileType().toLower() == "cda";
     if (cdTrack) {
+        // The copies waiting run before the wait for the track: the user may act meanwhile.
+        if (!runQueued())
+            return false;
+        if (!stillListed(sp))
+            return true;
         // The track is prepared first, so that the target takes the encoded file's extension.
         move = true;
         switch (s.prepareCDAforSync()) {
@@ -1572,6 +1595,9 @@ bool syncStep(bool firstStep)
         }
     }
     if (!found) {
+        // The copies waiting run before the question: the user may act while it is asked.
+        if (!runQueued())
+            return false;
         frmLog::get()->tLog("Asking user to locate file");
         if (frmFindFile::askForSongFolder(s, sourceFolder)) {
             found = true;
@@ -1628,53 +1654,72 @@ bool syncStep(bool firstStep)
         return true;
     }
     const qint64 sourceLength = fs::length(source);
-    if (frmSyncMP3::exists())
-        frmSyncMP3::get()->raise();
-    {
-        clsThread t;
-        if (t.launch(command, 300))
-            t.wait();
-    }
+    // The song's copy waits for others to join it in one batch; the target is the song's from now
+    // on, so that no song after it is given it too. A move runs at once: the songs after it may
+    // take the place it leaves.
+    claim(target, sp);
+    g_queued.push_back({sp, source, target, command, sourceLength, d, move});
+    g_queuedBytes += std::max<qint64>(sourceLength, 0);
+    const size_t most = std::min(kBatchSongs, size_t(1) << std::min(g_batchesRun, 16));
+    if (move || g_queued.size() >= most || g_queuedBytes >= kBatchBytes)
+        return runQueued();
+    return true;
+}
+
+// What the batch did with one song's file: the song is on its player when its file is there
+// whole; its tag is updated afterwards.
+void afterCopy(const QueuedCopy& c)
+{
+    const songPtr& sp = c.song;
+    song& s = *sp;
+    const QString& source = c.source;
+    const QString& target = c.target;
     if (frmSyncMP3::exists())
         frmSyncMP3::get()->incrementDone(s.fileSize());
-    if (!playerThere(d)) {
+    if (!playerThere(c.device)) {
         // The player went while the file was copied: what the batch left at the player's place
         // lies on the disk that held the player's mount point, where it does not belong. A copy
         // goes; a file moved there (an encoded track, its only copy) goes back where it came from.
-        if (fs::fileExists(target) && fs::length(target) == sourceLength) {
+        if (fs::fileExists(target) && fs::length(target) == c.length) {
             frmLog::get()->tLog("Taking [" + drives::toShown(target) + "] away: the player went away while it was "
                                                                           "copied");
-            if (move ? !fs::move(target, source, false) : !fs::remove(target))
+            if (c.move ? !fs::move(target, source, false) : !fs::remove(target))
                 mainModule::logError("mp3man.sync_next", "[" + drives::toShown(target) + "] could not be " +
-                                                             (move ? "moved back to [" + drives::toShown(source) + "]"
-                                                                   : QString("removed")));
+                                                             (c.move ? "moved back to [" + drives::toShown(source) + "]"
+                                                                     : QString("removed")));
         }
-        listman::refreshList();
+        unclaim(target, sp);
         playerGone(s);
-        return g_syncRunning;
+        return;
     }
-    // The song is on the player when its file is there whole; its tag is updated afterwards.
-    const bool arrived = toolBox::copyArrived("mp3man.sync_next", source, sourceLength, target);
+    const bool arrived = toolBox::copyArrived("mp3man.sync_next", source, c.length, target);
     // The window answered while the file was copied: a song that left the list meanwhile (the
     // user trashed it) has no copy on the player, which the next look at the player would list
     // as a song again. A file moved there from elsewhere on the player stays where it went.
-    if (!stillListed(sp) && !move) {
+    if (!stillListed(sp) && !c.move) {
         frmLog::get()->tLog("The song left the list while it was copied: its copy goes");
         if (fs::exists(target) && !fs::remove(target))
             mainModule::logError("mp3man.sync_next", "the copy [" + drives::toShown(target) + "] of " + s.title() +
                                                          ", which left the list while it was copied, could not be "
                                                          "removed");
-        listman::refreshList();
-        return g_syncRunning;
+        unclaim(target, sp);
+        return;
     }
+    // The copy's record names the file the batch wrote, whatever the list's booking became
+    // while it ran.
+    const int slash = target.lastIndexOf('\\');
+    s.copyPath(target.left(slash + 1));
+    s.copyFilename(target.mid(slash + 1));
     QString tagFailure;
     if (arrived) {
         frmLog::get()->tLog("Updating ID3 tag of copied file");
         s.updateID3AfterSync(&tagFailure);
     }
     if (!arrived) {
+        unclaim(target, sp);
         notCopied(s);
     } else if (!tagFailure.isEmpty()) {
+        unclaim(target, sp);
         tagNotWritten(s, target, tagFailure);
     } else {
         unclaim(ownFile(s), sp);
@@ -1682,8 +1727,34 @@ bool syncStep(bool firstStep)
         s.finishSync();
         claim(ownFile(s), sp);
     }
+}
+
+// Runs the copies waiting in one batch, and takes what each of them did. False when the sync
+// ends here (it was cancelled while the batch ran).
+bool runQueued()
+{
+    if (g_queued.empty())
+        return g_syncRunning;
+    const std::vector<QueuedCopy> batch = std::exchange(g_queued, {});
+    g_queuedBytes = 0;
+    ++g_batchesRun;
+    QStringList lines;
+    for (const QueuedCopy& c : batch)
+        lines << c.command;
+    frmLog::get()->tLog("Copying " + QString::number(batch.size()) +
+                        (batch.size() == 1 ? " song" : " songs") + " in one batch");
+    if (frmSyncMP3::exists())
+        frmSyncMP3::get()->raise();
+    {
+        clsThread t;
+        if (t.launch(lines.join("\r\n"), 300))
+            t.wait();
+    }
+    for (const QueuedCopy& c : batch) {
+        afterCopy(c);
+        frmLog::get()->tLog("Proceeding to the next song");
+    }
     listman::refreshList();
-    frmLog::get()->tLog("Proceeding to the next song");
     return g_syncRunning; // Cancel in the progress window ended the sync during the copy
 }
 }
@@ -1786,6 +1857,9 @@ void syncMP3()
     g_syncRunning = true;
     g_syncFailures = 0;
     g_syncFailedTitles.clear();
+    g_queued.clear();
+    g_queuedBytes = 0;
+    g_batchesRun = 0;
     buildClaims();
     // Every sync starts with no volume skipped: a skip answers one sync's question.
     g_skipVolume.clear();
@@ -1817,6 +1891,8 @@ void finishSync(bool cancelled)
     if (!g_syncRunning)
         return;
     g_syncRunning = false;
+    g_queued.clear();
+    g_queuedBytes = 0;
     QString indexFailure;
     bool indexGone = false;
     if (getSongCount() >= 1) {

@@ -54,8 +54,11 @@ protected:
 };
 
 // The player's folder removed, or its volume unmounted (its mount point left as an empty folder
-// on the computer's own disk), during the third song's copy: nothing is made again in its place,
+// on the computer's own disk), during the fourth song's copy: nothing is made again in its place,
 // the songs left are not copied, stay offline and are named, and the sync is not called done.
+// The copies run in batches of 1, 2, 4, ... songs: the fourth begins the third batch, so the
+// songs copied before it stay on the player, and the songs copied after it in the same batch
+// (onto the empty mount point of a Standard player) are taken away again.
 TEST_F(PlayerGone, APlayerTakenAwayHalfWayGetsNothingMoreAndItsSongsAreNamed)
 {
     for (const bool unmount : {false, true}) {
@@ -75,21 +78,21 @@ TEST_F(PlayerGone, APlayerTakenAwayHalfWayGetsNothingMoreAndItsSongsAreNamed)
             player(kind);
             librarySongs(6);
             QFile::remove(home() + "/debug.log");
-            syncTakingAwayAt(3, [&] { EXPECT_TRUE(takeAway::folder(playerDir(), unmount)); });
+            syncTakingAwayAt(4, [&] { EXPECT_TRUE(takeAway::folder(playerDir(), unmount)); });
             if (unmount)
                 EXPECT_EQ(takeAway::entriesUnder(playerDir()), QStringList());
             else
                 EXPECT_FALSE(QFileInfo::exists(playerDir()));
-            EXPECT_FALSE(at(1)->offline());
-            for (int n = 3; n <= 6; ++n)
+            for (int n = 1; n <= 3; ++n)
+                EXPECT_FALSE(at(n)->offline()) << n;
+            for (int n = 4; n <= 6; ++n)
                 EXPECT_TRUE(at(n)->offline()) << n;
             EXPECT_TRUE(mp3man::unsyncedChanges());
-            EXPECT_EQ(status(), "MP3 Player sync ended, but 4 songs could not be copied (the player E: is not "
-                                "there): s3.mp3, s4.mp3, s5.mp3, ...");
+            EXPECT_EQ(status(), "MP3 Player sync ended, but 3 songs could not be copied (the player E: is not "
+                                "there): s4.mp3, s5.mp3, s6.mp3");
             const QString log = this->log();
             EXPECT_FALSE(log.contains("Sync completed")) << log.toStdString();
-            EXPECT_TRUE(log.contains("could not be copied (the player E: is not there): s3.mp3, s4.mp3, s5.mp3, "
-                                     "s6.mp3"));
+            EXPECT_TRUE(log.contains("could not be copied (the player E: is not there): s4.mp3, s5.mp3, s6.mp3"));
             disk.reset();
         }
     }

@@ -809,6 +809,36 @@ TEST_F(Mp3Sync, TheCopyPlanKeepsRoomForTheIndex)
 
 // ---- The progress window
 
+// The copies of many songs run in few batches, the first ones short: each song's copy is whole
+// and comes online, and songs of one name in the same batch end in files of their own.
+TEST_F(Mp3Sync, ManySongsAreCopiedInAFewBatches)
+{
+    emptyTitlesPlayer();
+    constexpr int kSongs = 40;
+    for (int i = 1; i <= kSongs; ++i) {
+        const QString name = QString("s%1.mp3").arg(i);
+        writeFile(tmp("src/" + name), QByteArray(100 + i, char('a' + i % 26)));
+        song s = makeSong(name, 100 + i, win(tmp("src")));
+        s.title(i > kSongs - 3 ? QString("Same") : name);
+        mp3man::addSong(s, "t", true);
+    }
+    mp3man::syncMP3();
+    EXPECT_EQ(status(), "Songs copied to MP3 Player");
+    const QString log = this->log();
+    // 1, 2, 4, 8, 16 and the last 9.
+    EXPECT_EQ(log.count(" in one batch"), 6) << log.toStdString();
+    EXPECT_TRUE(log.contains("Copying 9 songs in one batch"));
+    QSet<QString> files;
+    for (int n = 1; n <= kSongs; ++n) {
+        EXPECT_FALSE(at(n)->offline()) << n;
+        const QString copy = fs::host(at(n)->folder() + "\\" + at(n)->longFilename());
+        files << copy;
+        EXPECT_EQ(readFile(copy), readFile(tmp(QString("src/s%1.mp3").arg(n)))) << n;
+    }
+    EXPECT_EQ(files.size(), kSongs);
+    EXPECT_TRUE(QFile::exists(playerDir() + "/Music/Same (3).mp3"));
+}
+
 TEST_F(Mp3Sync, ProgressWindowCounters)
 {
     frmSyncMP3* w = frmSyncMP3::get();
