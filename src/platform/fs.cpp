@@ -147,6 +147,17 @@ bool copyFile(const QString& from, const QString& to)
         return false;
     QFile out;
     bool ok = out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+    // The bytes go from file to file inside the system where it can, not through this process;
+    // what it cannot take that way (another kind of file system, a file grown meanwhile) is read
+    // and written on from there.
+    loff_t inAt = 0, outAt = 0;
+    while (ok && inAt < st.st_size) {
+        const ssize_t n = ::copy_file_range(in.handle(), &inAt, fd, &outAt, size_t(st.st_size - inAt), 0);
+        if (n <= 0)
+            break;
+    }
+    if (ok && inAt > 0)
+        ok = in.seek(inAt) && out.seek(outAt);
     while (ok) {
         const QByteArray block = in.read(qint64(1) << 20);
         if (block.isEmpty()) {

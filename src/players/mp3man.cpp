@@ -44,6 +44,7 @@
 #include <QComboBox>
 #include <QHash>
 #include <QLineEdit>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QPainter>
 #include <QRadioButton>
@@ -1261,9 +1262,11 @@ QStringList g_playersGone; // the letters of the players found gone, in upper ca
 // as theirs), by lower-case path: a sync never writes over one of them for another song.
 QHash<QString, songPtr> g_claims;
 // A song's copy waiting to run: the copies of many songs run in one batch, as one command
-// processor started per song would take far longer than the copies themselves. A batch holds
-// at most so many songs and bytes, so that Cancel waits for a short one; the first batches hold
-// 1, 2, 4, ... songs, so that the first copies are seen on the player at once.
+// processor started per song would take far longer than the copies themselves. The first batch
+// holds one song, so that the first copy is seen on the player at once, and the next ones 2, 4
+// and 8; from there a batch that ran within a second lets the next hold twice the songs and
+// bytes, and one that took over three seconds halves them, so that on a fast disk and on a slow
+// player alike a batch, and so a Cancel's wait, lasts about a second or two.
 struct QueuedCopy {
     songPtr song;
     QString source, target, command;
@@ -1273,9 +1276,10 @@ struct QueuedCopy {
 };
 std::vector<QueuedCopy> g_queued;
 qint64 g_queuedBytes = 0;
-int g_batchesRun = 0;
-constexpr size_t kBatchSongs = 256;
-constexpr qint64 kBatchBytes = qint64(64) << 20;
+constexpr size_t kFirstBatchSongs = 1, kMostBatchSongs = 4096;
+constexpr qint64 kFirstBatchBytes = qint64(4) << 20, kMostBatchBytes = qint64(4) << 30;
+size_t g_batchSongs = kFirstBatchSongs;
+qint64 g_batchBytes = kFirstBatchBytes;
 bool runQueued();
 
 QString noFinalBackslash(QString path)
@@ -1660,8 +1664,7 @@ bool syncStep(bool firstStep)
     claim(target, sp);
     g_queued.push_back({sp, source, target, command, sourceLength, d, move});
     g_queuedBytes += std::max<qint64>(sourceLength, 0);
-    const size_t most = std::min(kBatchSongs, size_t(1) << std::min(g_batchesRun, 16));
-    if (move || g_queued.size() >= most || g_queuedBytes >= kBatchBytes)
+    if (move || g_queued.size() >= g_batchSongs || g_queuedBytes >= g_batchBytes)
         return runQueued();
     return true;
 }
@@ -1737,7 +1740,6 @@ bool runQueued()
         return g_syncRunning;
     const std::vector<QueuedCopy> batch = std::exchange(g_queued, {});
     g_queuedBytes = 0;
-    ++g_batchesRun;
     QStringList lines;
     for (const QueuedCopy& c : batch)
         lines << c.command;
@@ -1745,10 +1747,19 @@ bool runQueued()
                         (batch.size() == 1 ? " song" : " songs") + " in one batch");
     if (frmSyncMP3::exists())
         frmSyncMP3::get()->raise();
+    QElapsedTimer took;
+    took.start();
     {
         clsThread t;
         if (t.launch(lines.join("\r\n"), 300))
             t.wait();
+    }
+    if (batch.size() < 8 || took.elapsed() < 1000) {
+        g_batchSongs = std::min(g_batchSongs * 2, kMostBatchSongs);
+        g_batchBytes = std::min(g_batchBytes * 2, kMostBatchBytes);
+    } else if (took.elapsed() > 3000) {
+        g_batchSongs = std::max(g_batchSongs / 2, kFirstBatchSongs);
+        g_batchBytes = std::max(g_batchBytes / 2, kFirstBatchBytes);
     }
     for (const QueuedCopy& c : batch) {
         afterCopy(c);
@@ -1859,7 +1870,8 @@ void syncMP3()
     g_syncFailedTitles.clear();
     g_queued.clear();
     g_queuedBytes = 0;
-    g_batchesRun = 0;
+    g_batchSongs = kFirstBatchSongs;
+    g_batchBytes = kFirstBatchBytes;
     buildClaims();
     // Every sync starts with no volume skipped: a skip answers one sync's question.
     g_skipVolume.clear();

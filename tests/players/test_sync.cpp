@@ -825,9 +825,12 @@ TEST_F(Mp3Sync, ManySongsAreCopiedInAFewBatches)
     mp3man::syncMP3();
     EXPECT_EQ(status(), "Songs copied to MP3 Player");
     const QString log = this->log();
-    // 1, 2, 4, 8, 16 and the last 9.
-    EXPECT_EQ(log.count(" in one batch"), 6) << log.toStdString();
-    EXPECT_TRUE(log.contains("Copying 9 songs in one batch"));
+    // 1, 2, 4 and 8 songs, and then as many as the disk's speed lets run in about a second (16
+    // and the last 9 on any but a very busy machine).
+    const int one = log.indexOf("Copying 1 song in one batch"), two = log.indexOf("Copying 2 songs in one batch"),
+              four = log.indexOf("Copying 4 songs in one batch"), eight = log.indexOf("Copying 8 songs in one batch");
+    EXPECT_TRUE(one >= 0 && one < two && two < four && four < eight) << log.toStdString();
+    EXPECT_LE(log.count(" in one batch"), 10);
     QSet<QString> files;
     for (int n = 1; n <= kSongs; ++n) {
         EXPECT_FALSE(at(n)->offline()) << n;
