@@ -1536,7 +1536,7 @@ bool syncStep(bool firstStep)
     if (firstStep)
         g_syncIndex = 0;
     if (g_syncIndex + 1 > static_cast<int>(g_syncList.size()) - 1) {
-        if (runQueued())
+        if (runQueued() && !appLinks::get().programEnding())
             finishSync(false);
         return false;
     }
@@ -1754,16 +1754,23 @@ bool runQueued()
         if (t.launch(lines.join("\r\n"), 300))
             t.wait();
     }
+    {
+        // The window answers as the copies are looked at and their tags written; meanwhile the
+        // user's commands wait, so that the list stands as the batch found it.
+        const commandHold held;
+        for (const QueuedCopy& c : batch) {
+            if (msSinceEvents() >= 20)
+                doEvents();
+            afterCopy(c);
+            frmLog::get()->tLog("Proceeding to the next song");
+        }
+    }
     if (batch.size() < 8 || took.elapsed() < 1000) {
         g_batchSongs = std::min(g_batchSongs * 2, kMostBatchSongs);
         g_batchBytes = std::min(g_batchBytes * 2, kMostBatchBytes);
     } else if (took.elapsed() > 3000) {
         g_batchSongs = std::max(g_batchSongs / 2, kFirstBatchSongs);
         g_batchBytes = std::max(g_batchBytes / 2, kFirstBatchBytes);
-    }
-    for (const QueuedCopy& c : batch) {
-        afterCopy(c);
-        frmLog::get()->tLog("Proceeding to the next song");
     }
     listman::refreshList();
     return g_syncRunning; // Cancel in the progress window ended the sync during the copy
