@@ -27,7 +27,8 @@
 //   each library song's ID number and name read once and a copy of each sent song made, its file
 //   looked at;
 // - the syncs of the MP3 Player list and the mix disc list of 10,000 songs (100 of them copied),
-//   beside the same files copied by a plain loop; and those lists' HTML pages and Trash checked at
+//   and of a player of 10,000 small files and of 500 files of 4 MB, all copied, beside the same
+//   files copied by a plain loop and by one `cp`; and those lists' HTML pages and Trash checked at
 //   10,000 songs, the MP3 Player's identify over a library of 100,000 songs without files, and a
 //   disc of another size chosen for the mix disc list of 10,000.
 #include "benchHome.h"
@@ -53,6 +54,7 @@
 #include "song/song.h"
 #include <QRadioButton>
 #include <QDir>
+#include <QProcess>
 #include <QSet>
 #include <QFile>
 #include <QTemporaryDir>
@@ -574,17 +576,19 @@ void BM_SendMoveEmpty(benchmark::State& state)
 
 
 // A sync of the MP3 Player list (0, a player on drive E:) or of the mix disc list (1) of
-// state.range(1) songs, the last state.range(2) of them offline with a small file of their own to
-// copy (each copy is a batch run of its own); beside the same files copied by a plain loop.
+// state.range(1) songs, the last state.range(2) of them offline with a file of state.range(3)
+// bytes of their own to copy; beside the same files copied by a plain loop, and by one `cp` into
+// a folder on the same disk (counters "cp_ms" and "xcp", the sync's wall time over cp's).
 void BM_ListSync(benchmark::State& state)
 {
     const int which = int(state.range(0)), songs = int(state.range(1)), copied = int(state.range(2));
+    const int bytes = int(state.range(3));
     const QString source = g_dir->filePath("syncsrc");
     const QString floorOut = g_dir->filePath("syncfloor");
     QDir().mkpath(source);
     for (int i = 0; i < songs; ++i) {
         QFile f(source + "/song " + QString::number(i) + ".mp3");
-        if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray(64, 'x')) != 64) {
+        if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray(bytes, 'x')) != bytes) {
             state.SkipWithError("the song files were not made");
             return;
         }
@@ -592,7 +596,7 @@ void BM_ListSync(benchmark::State& state)
     frmSettings::get()->chkShowBat->setChecked(false);
     const ListOps ops = listOps(which);
     BesideFloor costs;
-    std::vector<double> unanswered;
+    std::vector<double> unanswered, cpMs, overCp;
     double mostCpu = 0;
     for (auto _ : state) {
         QDir(g_dir->filePath("player")).removeRecursively();
@@ -603,13 +607,23 @@ void BM_ListSync(benchmark::State& state)
         for (int i = 0; i < songs; ++i) {
             song s;
             const QString name = "song " + QString::number(i) + ".mp3";
-            s.init(0, 64, name, name, drives::toWindows(source), true, QString(), QString());
+            s.init(0, bytes, name, name, drives::toWindows(source), true, QString(), QString());
             s.IDnum(QString::number(7000000 + i));
             s.title("Song " + QString::number(i));
             ops.add(s);
         }
-        for (int n = 1; n <= songs - copied; ++n)
-            (which == 0 ? mp3man::getSongReference(n) : mixDiscMan::songAt(n))->offline(false);
+        // The songs online have their copies on the player (a sync looks at each of them).
+        for (int n = 1; n <= songs - copied; ++n) {
+            const songPtr s = which == 0 ? mp3man::getSongReference(n) : mixDiscMan::songAt(n);
+            s->offline(false);
+            if (which == 0) {
+                QFile copy(fs::host(s->copyPath() + s->copyFilename()));
+                if (!copy.open(QIODevice::WriteOnly) || copy.write(QByteArray(bytes, 'x')) != bytes) {
+                    state.SkipWithError("the copies on the player were not made");
+                    return;
+                }
+            }
+        }
         if (ops.count() != songs) {
             state.SkipWithError("the list did not take the songs");
             return;
@@ -641,12 +655,28 @@ void BM_ListSync(benchmark::State& state)
                 QFile::copy(source + name, floorOut + name);
             }
         });
+        QDir(floorOut).removeRecursively();
+        QDir().mkpath(floorOut);
+        QStringList cpArgs{"--"};
+        for (int i = songs - copied; i < songs; ++i)
+            cpArgs << source + "/song " + QString::number(i) + ".mp3";
+        cpArgs << floorOut + "/";
+        int cpExit = -1;
+        const StepCost cp = measure([&] { cpExit = QProcess::execute("cp", cpArgs); });
+        if (cpExit != 0) {
+            state.SkipWithError("cp failed");
+            return;
+        }
+        cpMs.push_back(cp.wallMs);
+        overCp.push_back(step.wallMs / std::max(cp.wallMs, 0.001));
         state.SetIterationTime(step.wallMs / 1000.0);
         costs.add(step, floor);
         unanswered.push_back(watch.mostMs());
         mostCpu = std::max(mostCpu, turns.mostCpuMs());
     }
     costs.report(state);
+    BesideFloor::spread(state, "cp_ms", cpMs);
+    BesideFloor::spread(state, "xcp", overCp);
     BesideFloor::spread(state, "unanswered_ms", unanswered);
     state.counters["most_cpu_between_turns_ms"] = mostCpu;
     ops.reset();
@@ -1296,7 +1326,14 @@ BENCHMARK(BM_PlaylistWholeListCommands)
     ->Iterations(2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListSync)->ArgsProduct({{0, 1}, {10000}, {100}})->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListSync)->ArgsProduct({{0, 1}, {10000}, {100}, {64}})->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Every song of a player of 10,000 copied (small files), and of 500 (files of 4 MB).
+BENCHMARK(BM_ListSync)
+    ->Args({0, 10000, 10000, 16384})
+    ->Args({0, 500, 500, 4 << 20})
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayerListCommands)
     ->Args({0, 0, 10000})
     ->Args({1, 0, 10000})

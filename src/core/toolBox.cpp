@@ -15,6 +15,7 @@
 #include "platform/shell.h"
 #include "platform/textfile.h"
 #include <QStringBuilder>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -809,11 +810,77 @@ QString getFileExtension(const QString& name)
     return p < 0 ? name : name.mid(p + 1);
 }
 
+namespace {
+// The most bytes of a name a file system holds.
+constexpr qsizetype kNameBytes = 255;
+
+// The bytes a name takes on the disk: a character held for a byte or a forbidden character
+// (the stand-ins, U+F000..U+F0FF) is one byte there, any other its UTF-8.
+qsizetype charBytes(QStringView s, qsizetype i, qsizetype& step)
+{
+    const char16_t c = s[i].unicode();
+    step = 1;
+    if (QChar::isHighSurrogate(c) && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+        step = 2;
+        return 4;
+    }
+    if (c >= 0xF000 && c <= 0xF0FF)
+        return 1;
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+}
+
+qsizetype nameBytes(QStringView s)
+{
+    qsizetype bytes = 0, step = 1;
+    for (qsizetype i = 0; i < s.size(); i += step)
+        bytes += charBytes(s, i, step);
+    return bytes;
+}
+
+// The whole characters from the start of s that take at most `room` bytes.
+QStringView cutToBytes(QStringView s, qsizetype room)
+{
+    qsizetype bytes = 0, step = 1, i = 0;
+    for (; i < s.size(); i += step) {
+        const qsizetype width = charBytes(s, i, step);
+        if (bytes + width > room)
+            break;
+        bytes += width;
+    }
+    return s.left(i);
+}
+
+// The extension of a name to keep through a cut (with its dot): a short one only.
+qsizetype extensionStart(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 && name.size() - dot <= 16 ? dot : name.size();
+}
+}
+
+QString fitFilename(const QString& name)
+{
+    if (name.size() * 3 <= kNameBytes || nameBytes(name) <= kNameBytes)
+        return name;
+    const qsizetype at = extensionStart(name);
+    const QString extension = name.mid(at);
+    const QString mark = "~" + QString::fromLatin1(
+                                   QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+    const qsizetype room = kNameBytes - nameBytes(mark + extension);
+    return cutToBytes(QStringView(name).left(at), room).toString() + mark + extension;
+}
+
 QString numberedFilename(const QString& name, int n)
 {
     const qsizetype dot = name.lastIndexOf('.');
     const QString suffix = " (" + QString::number(n) + ")";
-    return dot > 0 ? name.left(dot) + suffix + name.mid(dot) : name + suffix;
+    const QString numbered = dot > 0 ? name.left(dot) + suffix + name.mid(dot) : name + suffix;
+    if (numbered.size() * 3 <= kNameBytes || nameBytes(numbered) <= kNameBytes)
+        return numbered;
+    const qsizetype at = extensionStart(name);
+    const QString extension = name.mid(at);
+    return cutToBytes(QStringView(name).left(at), kNameBytes - nameBytes(suffix + extension)).toString() + suffix +
+           extension;
 }
 
 bool copyArrived(const QString& where, const QString& source, qint64 sourceLength, const QString& target)

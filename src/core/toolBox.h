@@ -113,7 +113,12 @@ void removeEmptyFolders(const QString& folder);
 // `title` and gives empty text; a folder that could not be made is logged under `procedure`.
 QString makeFolderIn(const QString& parent, const QString& name, const QString& title, const QString& procedure);
 QString getFileExtension(const QString& name);
-// A file name with " (n)" before its extension: "Ember.mp3" and 2 give "Ember (2).mp3".
+// A file name as long as a file system holds it (255 bytes): a longer one is cut at a whole
+// character, its extension kept, and a mark made from the whole name keeps two names that differ
+// only past the cut apart.
+QString fitFilename(const QString& name);
+// A file name with " (n)" before its extension: "Ember.mp3" and 2 give "Ember (2).mp3"; the name
+// before it is cut so that the whole still fits a file system.
 QString numberedFilename(const QString& name, int n);
 bool verifyFileSize(const QString& path, double size);
 // Whether the text is a web address of the kind the players stream: "http://" or "https://".

@@ -76,6 +76,11 @@ bool openRecoveredLibrary(const QString& file, const QString& original);
 int getSongNumByID(const QString& id);
 songPtr getSongReference(const QString& id);
 bool songIDExists(const QString& id);
+// A list's song whose copy (on a player, in the mix disc's folder) was removed behind the
+// program's back takes the file of the library song of its ID number again, so that a sync
+// copies it anew; the place and name of its copy stay. False, the song unchanged, when the
+// library holds no song of that number.
+bool pointAtLibraryFile(song& s);
 // Whether the song's file is folder\longName (in any case; a trailing backslash of the folder
 // aside), and the key of that file for a lookup table: the same for every file sameFile finds alike.
 bool sameFile(const song& s, const QString& folder, const QString& longName);

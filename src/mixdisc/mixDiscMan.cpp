@@ -72,6 +72,12 @@ bool g_syncRunning = false;
 bool g_copyRunning = false;
 bool g_cancelPending = false;
 int g_syncFailures = 0; // songs of the running sync that could not be copied
+QStringList g_syncFailedTitles; // their titles, in sync order
+// The output folder as the sync found it at its start: one removed meanwhile, or the empty mount
+// point a volume unmounted from under it leaves, is another folder (or none), and nothing more
+// is copied there.
+fs::FolderId g_syncRoot;
+bool g_folderGone = false;
 
 constexpr double kMB = 1048576;
 
@@ -679,8 +685,39 @@ bool syncRunning() { return g_syncRunning; }
 
 QString syncCommand(bool move, const QString& sourceFolder, const QString& shortName, const QString& copyName)
 {
-    return QString(move ? "move /Y " : "copy /Y ") + '"' + batchText::clean(sourceFolder + shortName) + "\" \"" +
-           batchText::clean(outputFolder() + copyName) + '"';
+    return QString(move ? "move /Y " : "copy /Y ") + '"' + batchText::path(sourceFolder + shortName) + "\" \"" +
+           batchText::path(outputFolder() + copyName) + '"';
+}
+
+namespace {
+// A copy removed from the disc's folder behind the program's back is copied again: the file of
+// each online song in the folder is looked at (the folder listed once), and a song whose file is
+// gone is offline again, at the file of its library song.
+void lookForRemovedCopies()
+{
+    if (!g_syncRoot.there)
+        return;
+    fs::FolderListings listings;
+    const QString folder = noFinalBackslash(outputFolder());
+    const commandHold held;
+    for (int n = 1; n <= count(); ++n) {
+        // The window answers as the folder is looked at.
+        if ((n & 63) == 0 && msSinceEvents() >= 20)
+            listings.outside(doEvents);
+        song& s = at(n);
+        if (s.offline() || noFinalBackslash(s.folder()).compare(folder, Qt::CaseInsensitive) != 0)
+            continue;
+        const QString file = folder + "\\" + s.longFilename();
+        if (fs::look(file).kind == fs::Look::Kind::File)
+            continue;
+        frmLog::get()->tLog("The copy [" + drives::toShown(file) + "] of " + s.title() +
+                            " is not in the mix disc folder any more: it is copied again");
+        libraryMan::pointAtLibraryFile(s);
+        s.offline(true);
+    }
+    // The steps after the look begin with a turn of their own.
+    listings.outside(doEvents);
+}
 }
 
 void syncMixDisc()
@@ -695,6 +732,11 @@ void syncMixDisc()
         return;
     }
     mainModule::setStatus("Synchronizing your mix disc...", false);
+    // The sync runs from here: the window answers while the copies are looked for.
+    g_syncRunning = true;
+    g_syncRoot = fs::folderId(outputFolder());
+    g_folderGone = false;
+    lookForRemovedCopies();
     frmLog::get()->tLog("Organizing a list of songs by order of what disc they're on, so I only have to ask for any given disc once");
     g_syncList.clear();
     g_skipVolume.clear(); // a volume skipped in an earlier sync is asked about again
@@ -723,6 +765,7 @@ void syncMixDisc()
     g_syncRunning = true;
     g_cancelPending = false;
     g_syncFailures = 0;
+    g_syncFailedTitles.clear();
     frmSyncMixDisc* w = frmSyncMixDisc::get();
     w->reset();
     ui::showRestored(w);
@@ -756,6 +799,35 @@ bool standsAfterWait(const songPtr& sp, bool& goOn)
     return true;
 }
 
+// The song is not in the disc's folder: the sync counts it and names it at its end.
+void notCopied(const song& s)
+{
+    ++g_syncFailures;
+    g_syncFailedTitles << s.title();
+}
+
+// True while the output folder is the folder the sync found at its start. The first time it is
+// not, that is said in the log once.
+bool folderThere()
+{
+    if (g_syncRoot.there && fs::folderId(outputFolder()) == g_syncRoot)
+        return true;
+    if (!g_folderGone) {
+        g_folderGone = true;
+        mainModule::logError("mixDiscMan.sync_next", "the mix disc folder " + drives::toShown(outputFolder()) +
+                                                         " is not there (it was removed, or its volume unmounted): "
+                                                         "nothing more is copied to it");
+    }
+    return false;
+}
+
+bool folderGone(const song& s)
+{
+    frmLog::get()->tLog(" -> not copying " + s.title() + ": the mix disc folder is not there");
+    notCopied(s);
+    return true;
+}
+
 // One step of the sync: false when the chain ends here.
 bool syncStep(bool firstStep)
 {
@@ -784,6 +856,8 @@ bool syncStep(bool firstStep)
         frmLog::get()->tLog("Skipping this song because we're skipping all song's on volume [" + g_skipVolume + "]");
         return true;
     }
+    if (!folderThere())
+        return folderGone(s);
     const bool isTrack = s.getFileType().toLower() == "cda";
     if (isTrack) {
         switch (s.prepareCDAforSync()) {
@@ -854,25 +928,27 @@ bool syncStep(bool firstStep)
         mainModule::debugLog("Error in mixDiscMan.sync_next() : reached end of sub, couldn't find file, and didn't know "
                              "what to do about it.  Proceeding to sync the next song (if there is one)...",
                              true);
-        ++g_syncFailures;
+        notCopied(s);
         return true;
     }
     if (!safeCopyName(copyName)) {
         mainModule::logError("mixDiscMan.sync_next", "the copy name [" + drives::toShown(copyName) + "] of " +
                                                          s.title() +
                                                          " would not stay inside the output folder; not copied");
-        ++g_syncFailures;
+        notCopied(s);
         return true;
     }
     if (heldByOther(sp, outputFolder() + copyName)) {
         mainModule::logError("mixDiscMan.sync_next", "no free name next to [" + drives::toShown(s.copyFilename()) +
                                                          "] for " + s.title() + "; not copied");
-        ++g_syncFailures;
+        notCopied(s);
         return true;
     }
     const QString source = sourceFolder + s.shortFilename();
     const QString target = outputFolder() + copyName;
     const qint64 sourceLength = fs::length(source);
+    if (!folderThere())
+        return folderGone(s);
     g_copyRunning = true;
     {
         clsThread t;
@@ -882,6 +958,27 @@ bool syncStep(bool firstStep)
     g_copyRunning = false;
     if (frmSyncMixDisc::exists())
         frmSyncMixDisc::get()->incrementDone(s.fileSize());
+    if (!folderThere()) {
+        // The folder went while the file was copied: what the batch left at its place lies on
+        // the disk under it, where it does not belong. A copy goes; a ripped track moved there
+        // (its only copy) goes back where it came from.
+        if (fs::fileExists(target) && fs::length(target) == sourceLength) {
+            frmLog::get()->tLog("Taking [" + drives::toShown(target) +
+                                "] away: the mix disc folder went away while it was copied");
+            if (isTrack ? !fs::move(target, source, false) : !fs::remove(target))
+                mainModule::logError("mixDiscMan.sync_next", "[" + drives::toShown(target) + "] could not be " +
+                                                                 (isTrack ? "moved back to [" + drives::toShown(source) + "]"
+                                                                          : QString("removed")));
+        }
+        folderGone(s);
+        refreshList();
+        if (g_cancelPending) {
+            g_cancelPending = false;
+            finishSync(true);
+            return false;
+        }
+        return true;
+    }
     // The window answered while the file was copied: a song that left the list meanwhile (the
     // user trashed it) has no copy in the disc's folder, which the next look at the folder would
     // list as a song again. A ripped track moved there stays where it went.
@@ -892,7 +989,7 @@ bool syncStep(bool firstStep)
                                                              ", which left the list while it was copied, could not be "
                                                              "removed");
     } else if (!toolBox::copyArrived("mixDiscMan.sync_next", source, sourceLength, target)) {
-        ++g_syncFailures;
+        notCopied(s);
     } else {
         s.offline(false);
         s.folder(outputFolder());
@@ -938,8 +1035,14 @@ void finishSync(bool cancelled)
     } else if (g_syncFailures > 0) {
         // The list keeps its unsynced changes, and no disc is burned without those songs.
         const QString failed = QString::number(g_syncFailures) + (g_syncFailures == 1 ? " song" : " songs");
-        frmLog::get()->tLog("Sync completed, but " + failed + " could not be copied");
-        mainModule::setStatus("Mix Disc sync ended, but " + failed + " could not be copied", true);
+        QString names = g_syncFailedTitles.mid(0, 3).join(", ");
+        if (g_syncFailedTitles.size() > 3)
+            names += ", ...";
+        const QString gone = g_folderGone ? " (the mix disc folder is not there)" : QString();
+        frmLog::get()->tLog("Sync ended, but " + failed + " could not be copied" + gone + ": " +
+                            g_syncFailedTitles.join(", "));
+        mainModule::setStatus("Mix Disc sync ended, but " + failed + " could not be copied" + gone + ": " + names,
+                              true);
     } else {
         setUnsyncedChanges(false);
         frmLog::get()->tLog("Sync completed");

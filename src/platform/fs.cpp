@@ -156,6 +156,17 @@ bool copyFile(const QString& from, const QString& to)
         return false;
     QFile out;
     bool ok = out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+    // The bytes go from file to file inside the system where it can, not through this process;
+    // what it cannot take that way (another kind of file system, a file grown meanwhile) is read
+    // and written on from there.
+    loff_t inAt = 0, outAt = 0;
+    while (ok && inAt < st.st_size) {
+        const ssize_t n = ::copy_file_range(in.handle(), &inAt, fd, &outAt, size_t(st.st_size - inAt), 0);
+        if (n <= 0)
+            break;
+    }
+    if (ok && inAt > 0)
+        ok = in.seek(inAt) && out.seek(outAt);
     while (ok) {
         const QByteArray block = in.read(qint64(1) << 20);
         if (block.isEmpty()) {
@@ -1261,15 +1272,73 @@ bool makeDir(const QString& path)
     const QString h = host(path);
     if (h.isEmpty())
         return false;
-    // Each missing folder from the top down.
-    const QStringList parts = h.split('/', Qt::SkipEmptyParts);
+    // On a drive, folders are made below its root only: a root that is gone (a player pulled out,
+    // a folder removed) stays gone, and nothing above it is made.
     QString cur = h.startsWith('/') ? QString("/") : QString();
+    QString below = h;
+    if (path.size() >= 2 && path.at(1) == u':') {
+        const drives::Drive* d = drives::find(path.at(0));
+        if (d && d->mountPoint != u"/" && h.startsWith(d->mountPoint)) {
+            cur = d->mountPoint;
+            below = h.mid(d->mountPoint.size());
+        }
+    }
+    // Each missing folder from there down.
+    const QStringList parts = below.split('/', Qt::SkipEmptyParts);
     for (const QString& part : parts) {
         cur = cur.isEmpty() ? part : cur.endsWith('/') ? cur + part : cur + "/" + part;
         if (!isDir(cur) && ::mkdir(hostName(cur).constData(), 0777) != 0 && !(errno == EEXIST && isDir(cur)))
             return false;
     }
     return isDir(h);
+}
+
+FolderId folderId(const QString& path)
+{
+    struct stat st {};
+    if (!statOf(host(path), st) || !S_ISDIR(st.st_mode))
+        return {};
+    return {quint64(st.st_dev), quint64(st.st_ino), true};
+}
+
+bool makeDirBelow(const QString& root, const FolderId& id, const QString& path)
+{
+    const QString top = host(root);
+    const QString h = host(path);
+    if (!id.there || top.isEmpty() || h.isEmpty())
+        return false;
+    const QString rest = h == top ? QString() : top.endsWith('/') ? h.mid(top.size()) : h.mid(top.size() + 1);
+    if (h != top && !h.startsWith(top.endsWith('/') ? top : top + "/"))
+        return false;
+    // Each level is made in the folder held open above it, from the root down: the root is held
+    // only while it is the folder id names, so one removed meanwhile, or a volume unmounted from
+    // under its mount point, has nothing made in it or in its place.
+    int fd = ::open(hostName(top).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || quint64(st.st_dev) != id.device || quint64(st.st_ino) != id.inode) {
+        ::close(fd);
+        return false;
+    }
+    for (const QString& part : rest.split('/', Qt::SkipEmptyParts)) {
+        const QByteArray name = hostName(part);
+        if (name == "." || name == "..") {
+            ::close(fd);
+            return false;
+        }
+        if (::mkdirat(fd, name.constData(), 0777) != 0 && errno != EEXIST) {
+            ::close(fd);
+            return false;
+        }
+        const int next = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        if (next < 0)
+            return false;
+        fd = next;
+    }
+    ::close(fd);
+    return true;
 }
 
 bool removeDir(const QString& path)

@@ -234,7 +234,23 @@ bool copy(const QString& from, const QString& to, bool overwrite = true);
 // Without overwrite, the file takes the new name only while no entry has it, even when another
 // process takes it at the same time (false, errno EEXIST, when it is taken).
 bool move(const QString& from, const QString& to, bool overwrite = true);
-bool makeDir(const QString& path);          // with the folders above it
+// With the folders above it; on a drive, below the drive's root only: a root that is not there
+// is never made.
+bool makeDir(const QString& path);
+// What a folder is on its disk: the same path may come to name another folder (one removed and
+// made again, or the empty mount point left when a volume is unmounted).
+struct FolderId {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool there = false; // a folder was there
+    bool operator==(const FolderId&) const = default;
+};
+// The folder a path names now; not there when it names none.
+FolderId folderId(const QString& path);
+// Makes what is missing of the folder `path` inside the folder `root`, one level at a time from
+// root down, while root is still the folder `id` names: a root that is gone or another folder
+// now is never made again, and nothing is made in it. True when the folder is there.
+bool makeDirBelow(const QString& root, const FolderId& id, const QString& path);
 bool removeDir(const QString& path);        // an empty folder
 // Names (not paths) of the files (or folders) in a folder, as the program sees them.
 QStringList listFiles(const QString& folder);

@@ -52,11 +52,19 @@ QString clsMP3DeviceType::safePart(const QString& text)
     return clean;
 }
 
+QString clsMP3DeviceType::folderPart(const QString& text)
+{
+    // A folder made from the song never begins with a dot, which would hide it (".38 Special"),
+    // and is no longer than a file system holds.
+    const QString part = safePart(text);
+    return toolBox::fitFilename(part.startsWith(u'.') ? toolBox::visibleName(part) : part);
+}
+
 QString clsMP3DeviceType::safeRoot(const QString& root)
 {
     QString out;
     for (const QString& level : root.split('\\', Qt::SkipEmptyParts)) {
-        const QString part = safePart(level.trimmed());
+        const QString part = toolBox::fitFilename(safePart(level.trimmed()));
         if (!part.isEmpty())
             out += "\\" + part;
     }
@@ -70,21 +78,18 @@ QString clsMP3DeviceType::returnFileName(const QString& strDriveLetter, double d
     QString folder = strDriveLetter.left(1) + ":" + safeRoot(m_rootFolder);
     if (!folder.endsWith('\\'))
         folder += "\\";
-    // The artist and album go into folders of their own, or in front of the name. A folder or
-    // name made from the song never begins with a dot, which would hide it (".38 Special").
-    const auto visibleFolder = [](const QString& name) {
-        return name.startsWith(u'.') ? toolBox::visibleName(name) : name;
-    };
+    // The artist and album go into folders of their own, or in front of the name. A name made
+    // from the song never begins with a dot either.
     QString lead; // what comes in front of the name part
     if (method == 2 || m_createSubFolderForArtist) {
         if (m_createSubFolderForArtist)
-            folder += visibleFolder(safePart(theSong.artist())) + "\\";
+            folder += folderPart(theSong.artist()) + "\\";
         else
             lead += safePart(theSong.artist()) + "-";
     }
     if (method == 2 || m_createSubFolderForAlbum) {
         if (m_createSubFolderForAlbum) {
-            folder += visibleFolder(lead + safePart(theSong.album())) + "\\";
+            folder += folderPart(lead + safePart(theSong.album())) + "\\";
             lead.clear();
         } else {
             lead += safePart(theSong.album()) + "-";
@@ -124,7 +129,8 @@ QString clsMP3DeviceType::returnFileName(const QString& strDriveLetter, double d
     }
     if (name.isEmpty())
         name = nnnn;
-    return folder + toolBox::visibleName(lead + name) + "." + safePart(theSong.getFileType());
+    // With no limit of the type's own, the name is cut to what the file system holds.
+    return folder + toolBox::fitFilename(toolBox::visibleName(lead + name) + "." + safePart(theSong.getFileType()));
 }
 
 // ---- Settings dialog
@@ -165,7 +171,7 @@ void clsMP3DeviceType::populateSettingsDialog()
 void clsMP3DeviceType::updateSelfFromSettingsForm()
 {
     frmSettings* f = frmSettings::get();
-    m_name = f->txtDeviceStat[0]->text();
+    m_name = f->txtDeviceStat[0]->text().trimmed();
     m_rootFolder = toolBox::makeDeviceSafeName(f->txtDeviceStat[1]->text());
     int size = 0;
     // A size that does not fit the field: no limit rather than a wrong one.

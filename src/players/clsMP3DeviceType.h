@@ -68,6 +68,9 @@ public:
     // One folder or file name on a player: cleaned by toolBox.makeDeviceSafeName, and "_" for a
     // name of dots alone, so that it never names the folder above.
     static QString safePart(const QString& text);
+    // A folder named after the song (its artist, its album): a safe part that shows in its
+    // folder (no leading dot) and fits a file system.
+    static QString folderPart(const QString& text);
     // A root folder of one or more levels as "\a\b" (just "\" for none), each level made safe and
     // empty levels dropped.
     static QString safeRoot(const QString& root);

@@ -45,6 +45,7 @@
 #include <QComboBox>
 #include <QHash>
 #include <QLineEdit>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QPainter>
 #include <QRadioButton>
@@ -116,6 +117,14 @@ bool isPlayerDrive(const QString& letter)
         if (!letter.isEmpty() && device(d).driveLetter.left(1).compare(letter.left(1), Qt::CaseInsensitive) == 0)
             return true;
     return false;
+}
+
+// Whether a player's type name names a device type. Both are taken as the types file's reader
+// reads a name, without the blanks at its end; a name typed with a blank there ("Car ") is the
+// type of that name.
+bool sameTypeName(const QString& a, const QString& b)
+{
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
 // The root of a device's drive ("e:\"). Only the first character of the stored letter names
@@ -235,7 +244,7 @@ void addDevice(const QString& drive, const QString& label, const QString& typeNa
     d.label = label.trimmed();
     if (d.label.isEmpty())
         d.label = "Drive " + letter.toUpper() + ":";
-    d.typeName = typeName.isEmpty() ? QStringLiteral("Standard") : typeName;
+    d.typeName = typeName.trimmed().isEmpty() ? QStringLiteral("Standard") : typeName.trimmed();
     g_devices.push_back(d);
     if (frmSettings::get()->chkTagDevices->isChecked()) {
         mainModule::debugLog("Tagging device", false);
@@ -529,7 +538,8 @@ void clearDeviceTypeSettings()
 void saveDeviceTypeFromSettings()
 {
     frmSettings* f = frmSettings::get();
-    const QString name = f->txtDeviceStat[0]->text();
+    // The blanks around a typed name are no part of it: the types file keeps none at its end.
+    const QString name = f->txtDeviceStat[0]->text().trimmed();
     if (name.size() > 50) {
         dialogs::msgBox("Cannot add this device, device names are limited to 50 characters.", dialogs::vbOKOnly);
         return;
@@ -542,7 +552,7 @@ void saveDeviceTypeFromSettings()
         return;
     for (int n = 1; n <= typeCount(); ++n) {
         clsMP3DeviceType& t = g_types[static_cast<size_t>(n)];
-        if (t.name().compare(name, Qt::CaseInsensitive) == 0) {
+        if (sameTypeName(t.name(), name)) {
             t.updateSelfFromSettingsForm();
             return;
         }
@@ -606,7 +616,7 @@ clsMP3DeviceType& getDeviceTypeObject(int deviceNum)
         return g_blankType;
     const QString name = device(deviceNum).typeName;
     for (int n = 1; n <= typeCount(); ++n)
-        if (g_types[static_cast<size_t>(n)].name().compare(name, Qt::CaseInsensitive) == 0)
+        if (sameTypeName(g_types[static_cast<size_t>(n)].name(), name))
             return g_types[static_cast<size_t>(n)];
     return g_blankType;
 }
@@ -680,7 +690,7 @@ void assignSongToDevice(double songNum)
     } else {
         int found = 0;
         for (int n = 1; n <= typeCount() && found == 0; ++n)
-            if (g_types[static_cast<size_t>(n)].name().compare(r.typeName, Qt::CaseInsensitive) == 0)
+            if (sameTypeName(g_types[static_cast<size_t>(n)].name(), r.typeName))
                 found = n;
         if (found == 0) {
             mainModule::logError("mp3man.assignSongToDevice",
@@ -693,9 +703,9 @@ void assignSongToDevice(double songNum)
             if (!path.endsWith('\\'))
                 path += "\\";
             if (t.createSubFolderForArtist())
-                path += clsMP3DeviceType::safePart(s.artist()) + "\\";
+                path += clsMP3DeviceType::folderPart(s.artist()) + "\\";
             if (t.createSubFolderForAlbum())
-                path += clsMP3DeviceType::safePart(s.album()) + "\\";
+                path += clsMP3DeviceType::folderPart(s.album()) + "\\";
         }
     }
     s.copyPath(path);
@@ -1124,9 +1134,34 @@ QString g_skipVolume;
 bool g_syncRunning = false;
 int g_syncFailures = 0; // songs of the running sync that could not be copied
 QStringList g_syncFailedTitles; // their titles, in sync order
+// The root folder of each player (by device number) as the sync found it at its start: a player
+// pulled out, unmounted or removed meanwhile leaves no folder there, or another one (the empty
+// mount point on the computer's own disk), and nothing more goes to it.
+std::vector<fs::FolderId> g_playerRoots;
+QStringList g_playersGone; // the letters of the players found gone, in upper case
 // The files on the players that listed songs hold (their own files, and the copies they count
 // as theirs), by lower-case path: a sync never writes over one of them for another song.
 QHash<QString, songPtr> g_claims;
+// A song's copy waiting to run: the copies of many songs run in one batch, as one command
+// processor started per song would take far longer than the copies themselves. The first batch
+// holds one song, so that the first copy is seen on the player at once, and the next ones 2, 4
+// and 8; from there a batch that ran within a second lets the next hold twice the songs and
+// bytes, and one that took over three seconds halves them, so that on a fast disk and on a slow
+// player alike a batch, and so a Cancel's wait, lasts about a second or two.
+struct QueuedCopy {
+    songPtr song;
+    QString source, target, command;
+    qint64 length = 0; // the source's bytes as the copy was asked for
+    int device = 0;
+    bool move = false;
+};
+std::vector<QueuedCopy> g_queued;
+qint64 g_queuedBytes = 0;
+constexpr size_t kFirstBatchSongs = 1, kMostBatchSongs = 4096;
+constexpr qint64 kFirstBatchBytes = qint64(4) << 20, kMostBatchBytes = qint64(4) << 30;
+size_t g_batchSongs = kFirstBatchSongs;
+qint64 g_batchBytes = kFirstBatchBytes;
+bool runQueued();
 
 QString noFinalBackslash(QString path)
 {
@@ -1230,6 +1265,54 @@ QString distinctTarget(const songPtr& s, const QString& target)
     return QString();
 }
 
+// True while device d's root is the folder the sync found there at its start. The first time it
+// is not, that is said in the log once.
+bool playerThere(int d)
+{
+    const size_t i = static_cast<size_t>(d);
+    if (i < g_playerRoots.size() && g_playerRoots[i].there && fs::folderId(driveRoot(device(d))) == g_playerRoots[i])
+        return true;
+    const QString letter = device(d).driveLetter.left(1).toUpper();
+    if (!g_playersGone.contains(letter)) {
+        g_playersGone << letter;
+        mainModule::logError("mp3man.sync_next", "the player " + letter + ": is not there (its folder " +
+                                                     drives::toShown(driveRoot(device(d))) +
+                                                     " was removed, or its volume unmounted): nothing more is copied "
+                                                     "to it");
+    }
+    return false;
+}
+
+// A copy removed from a player behind the program's back is copied again: the copy of each
+// online song on a player that is there is looked at (each folder listed once), and a song whose
+// copy is gone is offline again, at the file of its library song where its own file was the copy.
+void lookForRemovedCopies()
+{
+    fs::FolderListings listings;
+    const commandHold held;
+    for (int n = 1; n <= getSongCount(); ++n) {
+        // The window answers as the players' folders are looked at (a list of thousands of
+        // songs on a slow player takes a while).
+        if ((n & 63) == 0 && msSinceEvents() >= 20)
+            listings.outside(doEvents);
+        song& s = songAt(n);
+        const size_t d = static_cast<size_t>(s.outputDevice());
+        if (s.offline() || d < 1 || d >= g_playerRoots.size() || !g_playerRoots[d].there)
+            continue;
+        const bool own = isPlayerDrive(s.folder().left(1));
+        const QString copy = own ? ownFile(s) : s.copyPath() + s.copyFilename();
+        if (fs::look(copy).kind == fs::Look::Kind::File)
+            continue;
+        frmLog::get()->tLog("The copy [" + drives::toShown(copy) + "] of " + s.title() +
+                            " is not on the player any more: it is copied again");
+        if (own)
+            libraryMan::pointAtLibraryFile(s);
+        s.offline(true);
+    }
+    // The steps after the look begin with a turn of their own.
+    listings.outside(doEvents);
+}
+
 // The step's end: false when the sync ends here.
 bool cancelSync()
 {
@@ -1243,6 +1326,14 @@ void notCopied(const song& s)
 {
     ++g_syncFailures;
     g_syncFailedTitles << s.title();
+}
+
+// The song's player is gone: the song is not copied.
+bool playerGone(const song& s)
+{
+    frmLog::get()->tLog(" -> not copying " + s.title() + ": its player is not there");
+    notCopied(s);
+    return true;
 }
 
 // The tag of the copy could not be written: the copy was put back as it was and the song stays
@@ -1286,7 +1377,8 @@ bool placeOnPlayer(const songPtr& sp, QString& target, bool& move)
     const int slash = target.lastIndexOf('\\');
     s.copyPath(target.left(slash + 1));
     s.copyFilename(target.mid(slash + 1));
-    if (isPlayerDrive(s.folder().left(1))) {
+    // A song whose file on the player is gone is not there: its file is looked for as any other's.
+    if (isPlayerDrive(s.folder().left(1)) && fs::fileExists(ownFile(s))) {
         if ((noFinalBackslash(s.folder()) + "\\").compare(s.copyPath(), Qt::CaseInsensitive) == 0 &&
             s.longFilename().compare(s.copyFilename(), Qt::CaseInsensitive) == 0) {
             frmLog::get()->tLog("This song is already on the MP3 Player, on the correct drive, and with the correct "
@@ -1325,7 +1417,8 @@ bool syncStep(bool firstStep)
     if (firstStep)
         g_syncIndex = 0;
     if (g_syncIndex + 1 > static_cast<int>(g_syncList.size()) - 1) {
-        finishSync(false);
+        if (runQueued() && !appLinks::get().programEnding())
+            finishSync(false);
         return false;
     }
     ++g_syncIndex;
@@ -1344,9 +1437,16 @@ bool syncStep(bool firstStep)
     }
     if (onNoPlayer(s))
         return true;
+    if (!playerThere(s.outputDevice()))
+        return playerGone(s);
     bool move = false;
     const bool cdTrack = s.getFileType().toLower() == "cda";
     if (cdTrack) {
+        // The copies waiting run before the wait for the track: the user may act meanwhile.
+        if (!runQueued())
+            return false;
+        if (!stillListed(sp))
+            return true;
         // The track is prepared first, so that the target takes the encoded file's extension.
         move = true;
         switch (s.prepareCDAforSync()) {
@@ -1380,6 +1480,9 @@ bool syncStep(bool firstStep)
         }
     }
     if (!found) {
+        // The copies waiting run before the question: the user may act while it is asked.
+        if (!runQueued())
+            return false;
         frmLog::get()->tLog("Asking user to locate file");
         if (frmFindFile::askForSongFolder(s, sourceFolder)) {
             found = true;
@@ -1411,7 +1514,8 @@ bool syncStep(bool firstStep)
                                 drives::toShown(target) + "] instead of [" + drives::toShown(before) + "]");
     }
     const int d = s.outputDevice();
-    const QString command = syncCommand(d, move, sourceFolder, s.shortFilename(), target);
+    const QString source = (sourceFolder.endsWith('\\') ? sourceFolder : sourceFolder + "\\") + s.shortFilename();
+    const QString command = syncCommand(move, source, target);
     frmLog::get()->tLog("Constructed sync command [" + drives::toShown(command) + "]");
     if (!found) {
         mainModule::debugLog("Error in mp3man.sync_next() : reached end of sub, couldn't find file, and didn't know what "
@@ -1420,39 +1524,86 @@ bool syncStep(bool firstStep)
         notCopied(s);
         return true;
     }
-    const QString source = (sourceFolder.endsWith('\\') ? sourceFolder : sourceFolder + "\\") + s.shortFilename();
-    const qint64 sourceLength = fs::length(source);
-    if (frmSyncMP3::exists())
-        frmSyncMP3::get()->raise();
-    {
-        clsThread t;
-        if (t.launch(command, 300))
-            t.wait();
+    // The folders of the copy are made here, inside the player's root as the sync found it, so
+    // that a player gone meanwhile is never made again on the computer's own disk.
+    if (!playerThere(d))
+        return playerGone(s);
+    const QString folder = target.left(target.lastIndexOf('\\'));
+    if (!fs::makeDirBelow(driveRoot(device(d)), g_playerRoots[static_cast<size_t>(d)], folder)) {
+        if (!playerThere(d))
+            return playerGone(s);
+        mainModule::logError("mp3man.sync_next", "the folder [" + drives::toShown(folder) + "] for the copy of " +
+                                                     s.title() + " could not be made: " +
+                                                     fs::whyNotWritten(folder, 0, fs::Writing::Folder));
+        notCopied(s);
+        return true;
     }
+    const qint64 sourceLength = fs::length(source);
+    // The song's copy waits for others to join it in one batch; the target is the song's from now
+    // on, so that no song after it is given it too. A move runs at once: the songs after it may
+    // take the place it leaves.
+    claim(target, sp);
+    g_queued.push_back({sp, source, target, command, sourceLength, d, move});
+    g_queuedBytes += std::max<qint64>(sourceLength, 0);
+    if (move || g_queued.size() >= g_batchSongs || g_queuedBytes >= g_batchBytes)
+        return runQueued();
+    return true;
+}
+
+// What the batch did with one song's file: the song is on its player when its file is there
+// whole; its tag is updated afterwards.
+void afterCopy(const QueuedCopy& c)
+{
+    const songPtr& sp = c.song;
+    song& s = *sp;
+    const QString& source = c.source;
+    const QString& target = c.target;
     if (frmSyncMP3::exists())
         frmSyncMP3::get()->incrementDone(s.fileSize());
-    // The song is on the player when its file is there whole; its tag is updated afterwards.
-    const bool arrived = toolBox::copyArrived("mp3man.sync_next", source, sourceLength, target);
+    if (!playerThere(c.device)) {
+        // The player went while the file was copied: what the batch left at the player's place
+        // lies on the disk that held the player's mount point, where it does not belong. A copy
+        // goes; a file moved there (an encoded track, its only copy) goes back where it came from.
+        if (fs::fileExists(target) && fs::length(target) == c.length) {
+            frmLog::get()->tLog("Taking [" + drives::toShown(target) + "] away: the player went away while it was "
+                                                                          "copied");
+            if (c.move ? !fs::move(target, source, false) : !fs::remove(target))
+                mainModule::logError("mp3man.sync_next", "[" + drives::toShown(target) + "] could not be " +
+                                                             (c.move ? "moved back to [" + drives::toShown(source) + "]"
+                                                                     : QString("removed")));
+        }
+        unclaim(target, sp);
+        playerGone(s);
+        return;
+    }
+    const bool arrived = toolBox::copyArrived("mp3man.sync_next", source, c.length, target);
     // The window answered while the file was copied: a song that left the list meanwhile (the
     // user trashed it) has no copy on the player, which the next look at the player would list
     // as a song again. A file moved there from elsewhere on the player stays where it went.
-    if (!stillListed(sp) && !move) {
+    if (!stillListed(sp) && !c.move) {
         frmLog::get()->tLog("The song left the list while it was copied: its copy goes");
         if (fs::exists(target) && !fs::remove(target))
             mainModule::logError("mp3man.sync_next", "the copy [" + drives::toShown(target) + "] of " + s.title() +
                                                          ", which left the list while it was copied, could not be "
                                                          "removed");
-        listman::refreshList();
-        return g_syncRunning;
+        unclaim(target, sp);
+        return;
     }
+    // The copy's record names the file the batch wrote, whatever the list's booking became
+    // while it ran.
+    const int slash = target.lastIndexOf('\\');
+    s.copyPath(target.left(slash + 1));
+    s.copyFilename(target.mid(slash + 1));
     QString tagFailure;
     if (arrived) {
         frmLog::get()->tLog("Updating ID3 tag of copied file");
         s.updateID3AfterSync(&tagFailure);
     }
     if (!arrived) {
+        unclaim(target, sp);
         notCopied(s);
     } else if (!tagFailure.isEmpty()) {
+        unclaim(target, sp);
         tagNotWritten(s, target, tagFailure);
     } else {
         unclaim(ownFile(s), sp);
@@ -1460,8 +1611,49 @@ bool syncStep(bool firstStep)
         s.finishSync();
         claim(ownFile(s), sp);
     }
+}
+
+// Runs the copies waiting in one batch, and takes what each of them did. False when the sync
+// ends here (it was cancelled while the batch ran).
+bool runQueued()
+{
+    if (g_queued.empty())
+        return g_syncRunning;
+    const std::vector<QueuedCopy> batch = std::exchange(g_queued, {});
+    g_queuedBytes = 0;
+    QStringList lines;
+    for (const QueuedCopy& c : batch)
+        lines << c.command;
+    frmLog::get()->tLog("Copying " + QString::number(batch.size()) +
+                        (batch.size() == 1 ? " song" : " songs") + " in one batch");
+    if (frmSyncMP3::exists())
+        frmSyncMP3::get()->raise();
+    QElapsedTimer took;
+    took.start();
+    {
+        clsThread t;
+        if (t.launch(lines.join("\r\n"), 300))
+            t.wait();
+    }
+    {
+        // The window answers as the copies are looked at and their tags written; meanwhile the
+        // user's commands wait, so that the list stands as the batch found it.
+        const commandHold held;
+        for (const QueuedCopy& c : batch) {
+            if (msSinceEvents() >= 20)
+                doEvents();
+            afterCopy(c);
+            frmLog::get()->tLog("Proceeding to the next song");
+        }
+    }
+    if (batch.size() < 8 || took.elapsed() < 1000) {
+        g_batchSongs = std::min(g_batchSongs * 2, kMostBatchSongs);
+        g_batchBytes = std::min(g_batchBytes * 2, kMostBatchBytes);
+    } else if (took.elapsed() > 3000) {
+        g_batchSongs = std::max(g_batchSongs / 2, kFirstBatchSongs);
+        g_batchBytes = std::max(g_batchBytes / 2, kFirstBatchBytes);
+    }
     listman::refreshList();
-    frmLog::get()->tLog("Proceeding to the next song");
     return g_syncRunning; // Cancel in the progress window ended the sync during the copy
 }
 }
@@ -1474,7 +1666,7 @@ QString syncTarget(int deviceNum, int songNum, song& s)
     QString target = s.copyPath() + s.copyFilename();
     if (type != "ipod shuffle" && type != "standard") {
         for (int t = 1; t <= typeCount(); ++t) {
-            if (g_types[static_cast<size_t>(t)].name().toLower() == type) {
+            if (sameTypeName(g_types[static_cast<size_t>(t)].name(), type)) {
                 target = g_types[static_cast<size_t>(t)].returnFileName(r.driveLetter, songNum, s);
                 break;
             }
@@ -1492,37 +1684,10 @@ QString syncTarget(int deviceNum, int songNum, song& s)
     return target;
 }
 
-QString syncCommand(int deviceNum, bool move, const QString& sourceFolder, const QString& shortName,
-                    const QString& target)
+QString syncCommand(bool move, const QString& source, const QString& target)
 {
-    const mp3DeviceRecord& r = device(deviceNum);
-    const QString letter = batchText::clean(r.driveLetter.left(1));
-    const QString type = r.typeName.toLower();
-    QString out;
-    if (type == "ipod shuffle") {
-        out += "md " + letter + ":\\iPod_Control\r\n";
-        out += "md " + letter + ":\\iPod_Control\\Music\r\n";
-        out += "md " + letter + ":\\iPod_Control\\Music\\S00\r\n";
-    } else {
-        const QString name = getDeviceTypeObject(deviceNum).name().toLower();
-        if (!name.isEmpty() && name != "standard" && name != "ipod shuffle") {
-            // Every folder between the drive's root and the target's folder, top down: the
-            // folders the copy lands in, exactly as the target names them.
-            const QString root = driveRoot(r);
-            const QStringList parts = target.mid(root.size()).split('\\');
-            QString folder = letter + ":";
-            for (int i = 0; i + 1 < parts.size(); ++i) {
-                folder += "\\" + parts[i];
-                out += "md \"" + batchText::clean(folder) + "\"\r\n";
-            }
-        }
-    }
-    QString source = sourceFolder;
-    if (!source.endsWith('\\'))
-        source += '\\';
-    out += QString(move ? "move /Y " : "copy /Y ") + '"' + batchText::clean(source + shortName) + "\" \"" +
-           batchText::clean(target) + '"';
-    return out;
+    return QString(move ? "move /Y " : "copy /Y ") + '"' + batchText::path(source) + "\" \"" +
+           batchText::path(target) + '"';
 }
 
 void syncMP3()
@@ -1562,6 +1727,13 @@ void syncMP3()
     }
     if (frmTrash::exists() && frmTrash::get()->isVisible())
         frmTrash::get()->close();
+    // The sync runs from here: the window answers while the copies are looked for.
+    g_syncRunning = true;
+    g_playersGone.clear();
+    g_playerRoots.assign(1, fs::FolderId{});
+    for (int d = 1; d <= deviceCount(); ++d)
+        g_playerRoots.push_back(fs::folderId(driveRoot(device(d))));
+    lookForRemovedCopies();
     frmLog::get()->tLog(
         "Organizing a list of songs by order of what disc they're on, so I only have to ask for any given disc once");
     g_syncList.assign(1, nullptr);
@@ -1584,6 +1756,10 @@ void syncMP3()
     g_syncRunning = true;
     g_syncFailures = 0;
     g_syncFailedTitles.clear();
+    g_queued.clear();
+    g_queuedBytes = 0;
+    g_batchSongs = kFirstBatchSongs;
+    g_batchBytes = kFirstBatchBytes;
     buildClaims();
     // Every sync starts with no volume skipped: a skip answers one sync's question.
     g_skipVolume.clear();
@@ -1615,7 +1791,10 @@ void finishSync(bool cancelled)
     if (!g_syncRunning)
         return;
     g_syncRunning = false;
+    g_queued.clear();
+    g_queuedBytes = 0;
     QString indexFailure;
+    bool indexGone = false;
     if (getSongCount() >= 1) {
         const int d = songAt(1).outputDevice();
         if (d >= 1 && d <= deviceCount() && device(d).typeName.toLower() == "ipod shuffle") {
@@ -1623,8 +1802,12 @@ void finishSync(bool cancelled)
             QStringList types;
             for (int n = 1; n <= getSongCount(); ++n)
                 types << songAt(n).getFileType();
-            const QString why = writeITunesSD(device(d).driveLetter, types);
-            if (why.isEmpty()) {
+            // A player gone meanwhile gets no index (nor one on the disk under its mount point).
+            indexGone = !playerThere(d);
+            const QString why = indexGone ? QString() : writeITunesSD(device(d).driveLetter, types);
+            if (indexGone) {
+                frmLog::get()->tLog("The index file of the iPod shuffle is not written: the player is not there");
+            } else if (why.isEmpty()) {
                 mainModule::debugLog(" -> done");
             } else {
                 indexFailure = "The index file " + device(d).driveLetter.left(1) +
@@ -1644,14 +1827,26 @@ void finishSync(bool cancelled)
     } else if (cancelled) {
         frmLog::get()->tLog("Sync cancelled");
         mainModule::setStatus("MP3 Player sync was cancelled before it was completed", true);
-    } else if (g_syncFailures > 0) {
+    } else if (g_syncFailures > 0 || indexGone) {
         // The list keeps its unsynced changes: the next sync tries those songs again.
         const QString failed = QString::number(g_syncFailures) + (g_syncFailures == 1 ? " song" : " songs");
         QString names = g_syncFailedTitles.mid(0, 3).join(", ");
         if (g_syncFailedTitles.size() > 3)
             names += ", ...";
-        frmLog::get()->tLog("Sync completed, but " + failed + " could not be copied: " + g_syncFailedTitles.join(", "));
-        mainModule::setStatus("MP3 Player sync ended, but " + failed + " could not be copied: " + names, true);
+        const QString gone = g_playersGone.isEmpty() ? QString()
+                             : " (" + QString(g_playersGone.size() == 1 ? "the player " : "the players ") +
+                                   g_playersGone.join(": and ") + ": " +
+                                   (g_playersGone.size() == 1 ? "is" : "are") + " not there)";
+        if (g_syncFailures == 0) {
+            frmLog::get()->tLog("Sync ended, but the index file was not written" + gone);
+            mainModule::setStatus("MP3 Player sync ended, but the index file was not written" + gone, true);
+        } else {
+            frmLog::get()->tLog("Sync ended, but " + failed + " could not be copied" + gone + ": " +
+                                g_syncFailedTitles.join(", "));
+            mainModule::setStatus("MP3 Player sync ended, but " + failed + " could not be copied" + gone + ": " +
+                                      names,
+                                  true);
+        }
     } else {
         setUnsyncedChanges(false);
         frmLog::get()->tLog("Sync completed");
@@ -1705,7 +1900,8 @@ QString writeITunesSD(const QString& driveLetter, const QStringList& fileTypes)
     const QString control = driveLetter.left(1) + ":\\iPod_Control";
     if (!fs::dirExists(control))
         return QString(); // not an iPod's drive: nothing is written
-    fs::makeDir(control + "\\iTunes");
+    // The folder of the index is made in the iPod's own folder only, never where that has gone.
+    fs::makeDirBelow(control, fs::folderId(control), control + "\\iTunes");
     QByteArray b = iTunesSDHeader();
     for (int i = 0; i < fileTypes.size(); ++i) {
         b += iTunesSDEntry(i + 1, fileTypes[i]);

@@ -183,10 +183,9 @@ bool syncRunning();
 // Where song n (on device d) is copied: its copy folder and name, or what a user-made type
 // names it. "" when that would not lie inside the player's drive.
 QString syncTarget(int deviceNum, int songNum, song& s);
-// The batch command of one song: the folders the player's type needs, then the copy or move.
-// Every value is cleaned for batch text.
-QString syncCommand(int deviceNum, bool move, const QString& sourceFolder, const QString& shortName,
-                    const QString& target);
+// The batch command of one song: the copy or move of its file to its target, each path as the
+// command processor finds that very file. The folders of the target are made by the sync itself.
+QString syncCommand(bool move, const QString& source, const QString& target);
 
 // ---- iPod shuffle index file ("\iPod_Control\iTunes\iTunesSD")
 

@@ -1,5 +1,4 @@
 #include "song/song.h"
-#include <QCryptographicHash>
 #include "core/appLinks.h"
 #include "platform/FlexGrid.h"
 #include "platform/drives.h"
@@ -422,52 +421,22 @@ void song::folder(const QString& newFolder)
     setText(songTexts::Folder, newFolder.endsWith('\\') ? QStringView(newFolder).chopped(1) : QStringView(newFolder));
 }
 
-namespace {
-// A copy name longer than a file system takes (255 bytes) is cut to fit: its extension stays,
-// and a mark made from the whole name keeps two names that differ only past the cut apart.
-QString fitCopyName(const QString& name)
-{
-    constexpr qsizetype kMaxBytes = 255;
-    if (name.size() * 3 <= kMaxBytes || name.toUtf8().size() <= kMaxBytes)
-        return name;
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const QString extension = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QString();
-    const QString mark =
-        "~" + QString::fromLatin1(QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
-    const QStringView stem = QStringView(name).left(name.size() - extension.size());
-    const qsizetype room = kMaxBytes - (mark + extension).toUtf8().size();
-    // Whole characters of the stem, as many as their UTF-8 bytes leave room for.
-    qsizetype bytes = 0, keep = 0;
-    for (qsizetype i = 0; i < stem.size();) {
-        const bool pair = stem[i].isHighSurrogate() && i + 1 < stem.size() && stem[i + 1].isLowSurrogate();
-        const char16_t c = stem[i].unicode();
-        const qsizetype width = pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
-        if (bytes + width > room)
-            break;
-        bytes += width;
-        i += pair ? 2 : 1;
-        keep = i;
-    }
-    return stem.left(keep).toString() + mark + extension;
-}
-}
-
 void song::copyFilename(const QString& newFilename)
 {
     m_copyNameFromLong = false;
-    setExtra(&extraFields::copyFilename, fitCopyName(toolBox::makeDeviceSafeName(newFilename)));
+    setExtra(&extraFields::copyFilename, toolBox::fitFilename(toolBox::makeDeviceSafeName(newFilename)));
     setExtra(&extraFields::copyBase, QString());
 }
 
 QString song::copyFilename() const
 {
     const QString stored = storedCopyName();
-    return stored.isEmpty() ? fitCopyName(toolBox::makeDeviceSafeName(longFilename())) : stored;
+    return stored.isEmpty() ? toolBox::fitFilename(toolBox::makeDeviceSafeName(longFilename())) : stored;
 }
 
 QString song::storedCopyName() const
 {
-    return m_copyNameFromLong ? fitCopyName(toolBox::makeDeviceSafeName(text(songTexts::LongName)))
+    return m_copyNameFromLong ? toolBox::fitFilename(toolBox::makeDeviceSafeName(text(songTexts::LongName)))
                               : extra().copyFilename;
 }
 

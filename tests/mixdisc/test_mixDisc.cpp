@@ -770,8 +770,11 @@ TEST_F(MixTest, OnlyACompleteSyncBurnsTheDisc)
     EXPECT_EQ(readFile(playerDir() + "/burned.txt").trimmed(), "\"Lantern Maps\"");
     EXPECT_FALSE(f->chkShowBat->isChecked());
 
+    // A path holding what would end its quotes goes in the form the command processor takes
+    // back to those characters: the files it names are the files copied.
     EXPECT_EQ(mixDiscMan::syncCommand(false, "C:\\a \"b\"\\", "x|y.mp3", "c>d.mp3"),
-              "copy /Y \"C:\\a b\\xy.mp3\" \"" + mixDiscMan::outputFolder() + "cd.mp3\"");
+              QString("copy /Y \"C:\\a \uF022b\uF022\\x\uF07Cy.mp3\" \"") + mixDiscMan::outputFolder() +
+                  "c\uF03Ed.mp3\"");
 }
 
 TEST_F(MixTest, ContinuousPlaybackMovesOnAtEachEndOfSongUntilStopped)
@@ -967,7 +970,7 @@ TEST_F(MixTest, ACopyThatFailedLeavesItsSongWhereItWasAndTheListUnsynced)
     EXPECT_EQ(bad->longFilename(), "bad.mp3");
     EXPECT_TRUE(log().contains("Error in mixDiscMan.sync_next() : the copy [E:\\Mix\\bad.mp3] of")) << log().toStdString();
     EXPECT_FALSE(mixDiscMan::songAt(1)->offline());
-    EXPECT_EQ(status(), "Mix Disc sync ended, but 1 song could not be copied");
+    EXPECT_EQ(status(), "Mix Disc sync ended, but 1 song could not be copied: bad");
     EXPECT_TRUE(mixDiscMan::unsyncedChanges());
     EXPECT_FALSE(QFile::exists(playerDir() + "/Mix/burned.txt"));
     mixDiscMan::setBurnAfterSync(false);
@@ -1047,7 +1050,7 @@ TEST_F(MixTest, AShortCopyIsNoCopyAndNoDiscIsBurned)
     EXPECT_TRUE(log().contains("Error in mixDiscMan.sync_next() : the copy [E:\\Mix\\half.mp3] has 100 bytes, its source [" +
                                src + "\\half.mp3] 200"))
         << log().toStdString();
-    EXPECT_EQ(status(), "Mix Disc sync ended, but 1 song could not be copied");
+    EXPECT_EQ(status(), "Mix Disc sync ended, but 1 song could not be copied: half");
     EXPECT_TRUE(mixDiscMan::unsyncedChanges());
     EXPECT_TRUE(log().contains("Not burning the disc: the sync did not copy every song"));
     EXPECT_FALSE(QFile::exists(playerDir() + "/Mix/burned.txt"));

@@ -91,6 +91,30 @@ TEST_F(FullDisk, AWriteToAFullFileSystemLeavesTheOldFileAndTheNextWithRoomWorks)
         tmp("small/files"), [&] { ASSERT_TRUE(disk.fill()); }, [&] { disk.makeRoom(); });
 }
 
+// A copy on the same file system and onto another is its source byte for byte, whatever its
+// size; a copy onto a full one says it failed and leaves no part of itself.
+TEST_F(FullDisk, ACopyIsItsSourceAcrossFileSystemsAndLeavesNothingOnAFullOne)
+{
+    SmallDisk disk(tmp("small"), 4096);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why().toStdString();
+    for (const int size : {0, 1, 3 * 1048576 + 5}) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i)
+            bytes[i] = char((i * 7919) >> 3);
+        writeFile(tmp("src/song.mp3"), bytes);
+        QDir().mkpath(tmp("dst"));
+        for (const QString& copy : {tmp("small/song.mp3"), tmp("dst/song.mp3")}) {
+            ASSERT_TRUE(fs::copy(drives::toWindows(tmp("src/song.mp3")), drives::toWindows(copy))) << size;
+            EXPECT_EQ(readFile(copy), bytes) << size;
+            QFile::remove(copy);
+        }
+    }
+    ASSERT_TRUE(disk.fill());
+    EXPECT_FALSE(fs::copy(drives::toWindows(tmp("src/song.mp3")), drives::toWindows(tmp("small/song.mp3"))));
+    EXPECT_EQ(QDir(tmp("small")).entryList(QDir::Files | QDir::Hidden), QStringList{"filler"});
+}
+
 // Every byte written, and then the sync fails: each write that replaces a file says it failed
 // and leaves the old file, under a name of text and one whose bytes are not text (written
 // apart from the Qt file classes); once the disk works again the same write works.

@@ -257,6 +257,42 @@ TEST_F(Vqcmd, CopiesMovesMakesAndDeletesAcrossLetters)
     EXPECT_TRUE(err.contains("Not deleting the files of a folder"));
 }
 
+// A drive's root that is gone (a player pulled out, its folder removed) is never made again:
+// not by "md" in a batch, and not by a folder made inside a root that is no longer the folder it
+// was (the root removed, or replaced by an empty folder as an unmounted volume leaves its mount
+// point).
+TEST_F(Vqcmd, AFolderIsMadeOnlyInsideARootThatIsThere)
+{
+    QDir(second()).removeRecursively();
+    const QString err = run({"md \"F:\\Out\\Deep\"", "copy /Y \"" + appPath() + "\\debug.log\" \"F:\\x.log\""});
+    EXPECT_FALSE(QFileInfo::exists(second()));
+    EXPECT_TRUE(err.contains("cannot create the folder")) << err.toStdString();
+
+    const fs::FolderId player = fs::folderId("E:\\");
+    ASSERT_TRUE(player.there);
+    EXPECT_TRUE(fs::makeDirBelow("E:\\", player, "E:\\Music\\Nova"));
+    EXPECT_TRUE(QFileInfo(playerDir() + "/Music/Nova").isDir());
+    EXPECT_TRUE(fs::makeDirBelow("E:\\", player, "E:\\MUSIC\\Nova\\Live")); // the levels there, in any case
+    EXPECT_TRUE(QFileInfo(playerDir() + "/Music/Nova/Live").isDir());
+    EXPECT_FALSE(fs::makeDirBelow("E:\\", player, "E:\\Music\\..\\..\\out"));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(playerDir()).dir().filePath("out")));
+    QDir(playerDir()).removeRecursively();
+    EXPECT_FALSE(fs::makeDirBelow("E:\\", player, "E:\\Music\\Nova"));
+    EXPECT_FALSE(fs::makeDir("E:\\Music\\Nova"));
+    EXPECT_FALSE(QFileInfo::exists(playerDir()));
+    // Another folder put in its place (made while the first was still there, so that the system
+    // cannot give it the first one's number).
+    QDir().mkpath(playerDir());
+    const fs::FolderId made = fs::folderId("E:\\");
+    QDir().mkpath(playerDir() + ".new");
+    QDir(playerDir()).removeRecursively();
+    ASSERT_TRUE(QDir().rename(playerDir() + ".new", playerDir()));
+    EXPECT_FALSE(fs::folderId("E:\\") == made);
+    EXPECT_FALSE(fs::makeDirBelow("E:\\", made, "E:\\Music\\Nova"));
+    EXPECT_EQ(QDir(playerDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_TRUE(fs::makeDir("E:\\Music\\Nova"));
+}
+
 TEST_F(Vqcmd, NamesCannotBreakOutOfTheirArguments)
 {
     // A host name with a quote shows with a private-use character instead, so a quoted

@@ -7,6 +7,8 @@
 #include "mainwindow/frmMain.h"
 #include "mainwindow/listman.h"
 #include "platform/registry.h"
+#include "players/frmFindFile.h"
+#include "players/frmSyncMP3.h"
 #include "players/mp3man.h"
 #include <QDir>
 #include <QFile>
@@ -69,4 +71,30 @@ protected:
         }
         return out;
     }
+};
+
+// A list that is synced: batches run hidden, the clock runs fast, the locate-file window answers
+// only as a test scripts it, and ID3v1 tags are written as `writeTags` says.
+class SyncTest : public PlayerTest {
+protected:
+    explicit SyncTest(bool writeTags) : m_writeTags(writeTags) {}
+    void SetUp() override
+    {
+        PlayerTest::SetUp();
+        fastClock();
+        frmSettings* f = frmSettings::get();
+        f->chkShowBat->setChecked(false);
+        f->chkWriteID3v1->setChecked(m_writeTags);
+        frmFindFile::clearScript();
+    }
+    void TearDown() override
+    {
+        frmFindFile::clearScript();
+        frmSyncMP3::unload();
+        PlayerTest::TearDown();
+    }
+    static songPtr at(int n) { return mp3man::getSongReference(n); }
+
+private:
+    bool m_writeTags;
 };

@@ -1,6 +1,8 @@
 #include "playertest.h"
 #include "platform/fs.h"
+#include "players/frmAddMP3Device.h"
 #include "players/frmCustomNamingStructure.h"
+#include <QComboBox>
 #include "platform/textfile.h"
 #include <QCheckBox>
 #include <QLineEdit>
@@ -289,6 +291,53 @@ TEST_F(DeviceTypes, AddUpdateRefusesReservedAndLongNamesAndUpdatesByNameInAnyCas
     f->lstMP3DeviceTypes->item(0)->setSelected(true);
     mp3man::removeSelectedDeviceTypes();
     EXPECT_EQ(mp3man::typeCount(), 0);
+}
+
+// A type name typed with a blank at its end is the name without it, so the player of that type
+// finds its type after a restart, as the types file's reader reads the name; a player stored
+// with such a name by an earlier run finds its type as well.
+TEST_F(DeviceTypes, ATypeNameTypedWithABlankAtItsEndFindsItsPlayerAfterARestart)
+{
+    frmSettings* f = frmSettings::get();
+    f->chkTagDevices->setChecked(false);
+    f->txtDeviceStat[0]->setText("Car ");
+    f->txtDeviceStat[1]->setText("Music");
+    f->txtDeviceStat[2]->setText("0");
+    f->chkMP3DeviceSubfolders[0]->setChecked(true);
+    f->chkMP3DeviceSubfolders[1]->setChecked(false);
+    f->opnMP3DeviceFileNaming[3]->setChecked(true);
+    mp3man::saveDeviceTypeFromSettings();
+    ASSERT_EQ(names(), QStringList({"Car"}));
+    EXPECT_EQ(listBox(), QStringList({"Car"}));
+    ASSERT_TRUE(mp3man::saveDeviceTypes());
+    EXPECT_TRUE(readFile(home() + "/deviceTypes.xml").contains("  name:Car\r\n"));
+
+    // The player is added with that type in the add-device window.
+    frmAddMP3Device* w = frmAddMP3Device::get();
+    w->onActivate();
+    w->cmbDevType->setCurrentIndex(2);
+    ASSERT_EQ(w->cmbDevType->currentText(), "Car");
+    w->lbcAddClick();
+    frmAddMP3Device::unload();
+    ASSERT_EQ(mp3man::deviceCount(), 1);
+    mp3man::saveDevices();
+
+    for (const QString stored : {QString(), QString("Car ")}) {
+        SCOPED_TRACE(stored.toStdString());
+        if (!stored.isEmpty())
+            registry::saveSetting("velloquin", "devices", "type1", stored);
+        // The next start reads the types and the players again.
+        mp3man::clearSongs();
+        mp3man::setDevicesForTests({}, {});
+        mp3man::loadDeviceTypes();
+        mp3man::loadDevices();
+        ASSERT_EQ(mp3man::deviceCount(), 1);
+        EXPECT_EQ(mp3man::getDeviceTypeObject(1).name(), "Car");
+        song s = makeSong("a.mp3", 200);
+        s.artist("Nova");
+        mp3man::addSong(s, "t", true);
+        EXPECT_EQ(mp3man::getSongReference(1)->copyPath(), "e:\\Music\\Nova\\");
+    }
 }
 
 TEST_F(DeviceTypes, TypeLookupsByDeviceNumber)

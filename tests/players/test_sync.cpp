@@ -24,24 +24,15 @@ namespace {
 
 constexpr double MB = 1048576;
 
-class Mp3Sync : public PlayerTest {
+class Mp3Sync : public SyncTest {
 protected:
+    Mp3Sync() : SyncTest(true) {}
     void SetUp() override
     {
-        PlayerTest::SetUp();
-        fastClock();
+        SyncTest::SetUp();
         frmSettings* f = frmSettings::get();
-        f->chkShowBat->setChecked(false);
-        f->chkWriteID3v1->setChecked(true);
         f->chkDisableID3v2->setChecked(false);
         f->chkTrackNumID3->setChecked(false);
-        frmFindFile::clearScript();
-    }
-    void TearDown() override
-    {
-        frmFindFile::clearScript();
-        frmSyncMP3::unload();
-        PlayerTest::TearDown();
     }
     // One player e: of a type, with room.
     static void player(const QString& type, const std::vector<clsMP3DeviceType>& types = {})
@@ -75,7 +66,6 @@ protected:
         s.volumeLabel(label);
         mp3man::addSong(s, "t", true);
     }
-    static songPtr at(int n) { return mp3man::getSongReference(n); }
 };
 
 TEST_F(Mp3Sync, OfflineSongsAreCopiedDiscByDiscAndComeOnline)
@@ -344,9 +334,9 @@ TEST_F(Mp3Sync, IpodShuffleGetsItsFoldersAndIndexEvenWhenCancelled)
     frmFindFile::scriptAnswer(3);
     mp3man::syncMP3();
     const QString log = this->log();
-    EXPECT_TRUE(log.contains("md e:\\iPod_Control\r\nmd e:\\iPod_Control\\Music\r\nmd e:\\iPod_Control\\Music\\S00\r\n"
-                             "copy /Y"))
-        << log.toStdString();
+    // The sync makes the folders itself, inside the player; its batch only copies.
+    EXPECT_TRUE(log.contains("Constructed sync command [copy /Y \"")) << log.toStdString();
+    EXPECT_FALSE(log.contains("md ")) << log.toStdString();
     EXPECT_TRUE(QFile::exists(playerDir() + "/iPod_Control/Music/S00/0001.mp3"));
     EXPECT_EQ(readFile(playerDir() + "/iPod_Control/iTunes/iTunesSD"), mp3man::iTunesSD({"mp3", "MP3"}));
     EXPECT_EQ(status(), "MP3 Player sync was cancelled before it was completed");
@@ -369,9 +359,10 @@ TEST_F(Mp3Sync, CommandsOfAUserTypeStayOnThePlayerAndInTheirQuotes)
     songPtr listed = at(1);
     const QString target = mp3man::syncTarget(1, 1, *listed);
     EXPECT_EQ(target, "e:\\Music\\Band\\Live\\Song.mp3");
-    EXPECT_EQ(mp3man::syncCommand(1, false, "C:\\in \"x\" | y", "a.mp3", target),
-              "md \"e:\\Music\"\r\nmd \"e:\\Music\\Band\"\r\nmd \"e:\\Music\\Band\\Live\"\r\n"
-              "copy /Y \"C:\\in x  y\\a.mp3\" \"e:\\Music\\Band\\Live\\Song.mp3\"");
+    // The folders are made by the sync itself; the batch copies, each path in its quotes with the
+    // characters that would end them in the form the command processor takes back to them.
+    EXPECT_EQ(mp3man::syncCommand(false, "C:\\in \"x\" | y\\a.mp3", target),
+              QString("copy /Y \"C:\\in \uF022x\uF022 \uF07C y\\a.mp3\" \"e:\\Music\\Band\\Live\\Song.mp3\""));
 
     // A copy name or folder that would leave the player's drive gives no target.
     mp3man::setDevicesForTests({"Standard"}, {});
@@ -460,7 +451,9 @@ TEST_F(Mp3Sync, AFailedCopyLeavesTheSongOfflineWhereItWasAndTheListUnsynced)
     EXPECT_TRUE(at(1)->offline());
     EXPECT_EQ(at(1)->folder(), source);
     EXPECT_EQ(at(1)->longFilename(), "a.mp3");
-    EXPECT_TRUE(log().contains("Error in mp3man.sync_next() : the copy [e:\\Music\\a.mp3] of")) << log().toStdString();
+    EXPECT_TRUE(log().contains("Error in mp3man.sync_next() : the folder [e:\\Music] for the copy of a could not be "
+                               "made: "))
+        << log().toStdString();
     EXPECT_EQ(status(), "MP3 Player sync ended, but 1 song could not be copied: a");
     EXPECT_TRUE(mp3man::unsyncedChanges());
 }
@@ -816,6 +809,39 @@ TEST_F(Mp3Sync, TheCopyPlanKeepsRoomForTheIndex)
 }
 
 // ---- The progress window
+
+// The copies of many songs run in few batches, the first ones short: each song's copy is whole
+// and comes online, and songs of one name in the same batch end in files of their own.
+TEST_F(Mp3Sync, ManySongsAreCopiedInAFewBatches)
+{
+    emptyTitlesPlayer();
+    constexpr int kSongs = 40;
+    for (int i = 1; i <= kSongs; ++i) {
+        const QString name = QString("s%1.mp3").arg(i);
+        writeFile(tmp("src/" + name), QByteArray(100 + i, char('a' + i % 26)));
+        song s = makeSong(name, 100 + i, win(tmp("src")));
+        s.title(i > kSongs - 3 ? QString("Same") : name);
+        mp3man::addSong(s, "t", true);
+    }
+    mp3man::syncMP3();
+    EXPECT_EQ(status(), "Songs copied to MP3 Player");
+    const QString log = this->log();
+    // 1, 2, 4 and 8 songs, and then as many as the disk's speed lets run in about a second (16
+    // and the last 9 on any but a very busy machine).
+    const int one = log.indexOf("Copying 1 song in one batch"), two = log.indexOf("Copying 2 songs in one batch"),
+              four = log.indexOf("Copying 4 songs in one batch"), eight = log.indexOf("Copying 8 songs in one batch");
+    EXPECT_TRUE(one >= 0 && one < two && two < four && four < eight) << log.toStdString();
+    EXPECT_LE(log.count(" in one batch"), 10);
+    QSet<QString> files;
+    for (int n = 1; n <= kSongs; ++n) {
+        EXPECT_FALSE(at(n)->offline()) << n;
+        const QString copy = fs::host(at(n)->folder() + "\\" + at(n)->longFilename());
+        files << copy;
+        EXPECT_EQ(readFile(copy), readFile(tmp(QString("src/s%1.mp3").arg(n)))) << n;
+    }
+    EXPECT_EQ(files.size(), kSongs);
+    EXPECT_TRUE(QFile::exists(playerDir() + "/Music/Same (3).mp3"));
+}
 
 TEST_F(Mp3Sync, ProgressWindowCounters)
 {

@@ -338,6 +338,17 @@ songPtr getSongReference(const QString& id)
     return blank;
 }
 
+bool pointAtLibraryFile(song& s)
+{
+    const songPtr own = s.IDnum().isEmpty() ? nullptr : list().ptr(getSongNumByID(s.IDnum()));
+    if (!own)
+        return false;
+    s.folder(own->folder());
+    s.longFilename(own->longFilename());
+    s.shortFilename(own->storedShortFilename());
+    return true;
+}
+
 bool songIDExists(const QString& id)
 {
     return list().holdsID(id);

@@ -1,0 +1,165 @@
+// A sync whose player goes away half way, and copies that go away behind the program's back:
+// the real command processor copies, a real "rm" or "umount" from another process takes the
+// player away, and what is left on the disk is looked at.
+#include "playertest.h"
+#include "core/frmLog.h"
+#include "support/fullDisk.h"
+#include "support/takeAway.h"
+#include "support/loopMeter.h"
+#include "platform/fs.h"
+#include <QProcess>
+
+namespace {
+
+constexpr double MB = 1048576;
+
+class PlayerGone : public SyncTest {
+protected:
+    PlayerGone() : SyncTest(false) {}
+
+    // Songs s1.mp3 .. sN.mp3, each of its own bytes, in the library and sent to the list.
+    void librarySongs(int count)
+    {
+        for (int i = 1; i <= count; ++i) {
+            const QString name = QString("s%1.mp3").arg(i);
+            writeFile(tmp("src/" + name), QByteArray(200 + i, char('a' + i)));
+            song s = makeSong(name, 200 + i, win(tmp("src")));
+            s.album("Lanterns");
+            ASSERT_TRUE(libraryMan::addSongObject(s, "false"));
+            libraryMan::sendSongsToAnotherMode(1, libraryMan::getSongCount());
+        }
+        ASSERT_EQ(mp3man::getSongCount(), count);
+    }
+    // One player e: of a kind: "Standard", "iPod Shuffle", or "Car", a type of the user's with
+    // its root folder and a folder for each artist and album.
+    static void player(const QString& kind)
+    {
+        clsMP3DeviceType car;
+        car.name("Car");
+        car.rootFolder("Music");
+        car.createSubFolderForArtist(true);
+        car.createSubFolderForAlbum(true);
+        car.fileNamingMethod(3);
+        mp3man::setDevicesForTests({kind}, {car});
+        mp3man::setDeviceSpaceForTests(1, 100 * MB);
+        mp3man::reallocateSongs();
+    }
+    // Syncs the list; while the batch of song `n` waits to open its source, `away` runs.
+    void syncTakingAwayAt(int n, const std::function<void()>& away)
+    {
+        const QString name = QString("s%1.mp3").arg(n);
+        EXPECT_TRUE(takeAway::whileCopying(tmp("src/" + name), home() + "/debug.log", away, mp3man::syncMP3))
+            << "the player was not taken away during the batch of " << name.toStdString();
+    }
+};
+
+// The player's folder removed, or its volume unmounted (its mount point left as an empty folder
+// on the computer's own disk), during the fourth song's copy: nothing is made again in its place,
+// the songs left are not copied, stay offline and are named, and the sync is not called done.
+// The copies run in batches of 1, 2, 4, ... songs: the fourth begins the third batch, so the
+// songs copied before it stay on the player, and the songs copied after it in the same batch
+// (onto the empty mount point of a Standard player) are taken away again.
+TEST_F(PlayerGone, APlayerTakenAwayHalfWayGetsNothingMoreAndItsSongsAreNamed)
+{
+    for (const bool unmount : {false, true}) {
+        for (const QString kind : {"Standard", "Car", "iPod Shuffle"}) {
+            SCOPED_TRACE((kind + (unmount ? " unmounted" : " removed")).toStdString());
+            mp3man::clearSongs();
+            libraryMan::closeLibrary(false);
+            QDir().mkpath(playerDir());
+            std::unique_ptr<SmallDisk> disk;
+            if (unmount) {
+                disk = std::make_unique<SmallDisk>(playerDir(), 1024);
+                if (!disk->mounted()) {
+                    std::printf("Not unmounted: %s\n", qPrintable(disk->why()));
+                    continue;
+                }
+            }
+            player(kind);
+            librarySongs(6);
+            QFile::remove(home() + "/debug.log");
+            syncTakingAwayAt(4, [&] { EXPECT_TRUE(takeAway::folder(playerDir(), unmount)); });
+            if (unmount)
+                EXPECT_EQ(takeAway::entriesUnder(playerDir()), QStringList());
+            else
+                EXPECT_FALSE(QFileInfo::exists(playerDir()));
+            for (int n = 1; n <= 3; ++n)
+                EXPECT_FALSE(at(n)->offline()) << n;
+            for (int n = 4; n <= 6; ++n)
+                EXPECT_TRUE(at(n)->offline()) << n;
+            EXPECT_TRUE(mp3man::unsyncedChanges());
+            EXPECT_EQ(status(), "MP3 Player sync ended, but 3 songs could not be copied (the player E: is not "
+                                "there): s4.mp3, s5.mp3, s6.mp3");
+            const QString log = this->log();
+            EXPECT_FALSE(log.contains("Sync completed")) << log.toStdString();
+            EXPECT_TRUE(log.contains("could not be copied (the player E: is not there): s4.mp3, s5.mp3, s6.mp3"));
+            disk.reset();
+        }
+    }
+}
+
+// Copies removed from the player by another program after a complete sync are looked for by the
+// next sync and copied again; an iPod shuffle's index then names files that are all there.
+TEST_F(PlayerGone, CopiesRemovedBehindTheProgramAreCopiedAgain)
+{
+    for (const QString kind : {"Standard", "Car", "iPod Shuffle"}) {
+        SCOPED_TRACE(kind.toStdString());
+        mp3man::clearSongs();
+        libraryMan::closeLibrary(false);
+        QDir(playerDir()).removeRecursively();
+        QDir().mkpath(playerDir());
+        player(kind);
+        librarySongs(6);
+        mp3man::syncMP3();
+        ASSERT_EQ(status(), "Songs copied to MP3 Player");
+        const QStringList copies = takeAway::entriesUnder(playerDir());
+        for (int n : {2, 5})
+            EXPECT_EQ(QProcess::execute("rm", {fs::host(at(n)->folder() + "\\" + at(n)->longFilename())}), 0);
+        ASSERT_EQ(takeAway::entriesUnder(playerDir()).size(), copies.size() - 2);
+        QFile::remove(home() + "/debug.log");
+        mp3man::syncMP3();
+        EXPECT_EQ(status(), "Songs copied to MP3 Player");
+        EXPECT_EQ(takeAway::entriesUnder(playerDir()), copies);
+        for (int n = 1; n <= 6; ++n) {
+            EXPECT_FALSE(at(n)->offline()) << n;
+            EXPECT_EQ(readFile(fs::host(at(n)->folder() + "\\" + at(n)->longFilename())),
+                      readFile(tmp(QString("src/s%1.mp3").arg(n))))
+                << n;
+        }
+        EXPECT_TRUE(log().contains("is not on the player any more: it is copied again")) << log().toStdString();
+        EXPECT_FALSE(log().contains("Asking user to locate file"));
+        if (kind == "iPod Shuffle")
+            EXPECT_EQ(readFile(playerDir() + "/iPod_Control/iTunes/iTunesSD"), mp3man::iTunesSD(QStringList(6, "mp3")));
+    }
+}
+
+// The look at a long list's copies lets the window answer as it goes. A song whose only file, on
+// the player, is gone (no library song has it) is not taken as being there: its file is asked
+// for, and it stays offline when the user skips it.
+TEST_F(PlayerGone, TheLookAtTheCopiesOfALongListLetsTheWindowAnswer)
+{
+    player("Standard");
+    constexpr int kSongs = 640;
+    for (int i = 1; i <= kSongs; ++i) {
+        const QString name = QString("c%1.mp3").arg(i);
+        writeFile(playerDir() + "/" + name, "x");
+        song s = makeSong(name, 1, "E:");
+        mp3man::addSong(s, "f", true);
+    }
+    ASSERT_EQ(mp3man::getSongCount(), kSongs);
+    QFile::remove(playerDir() + "/c600.mp3");
+    int looking = 0;
+    SlowTurns slow(1000, [&](int) {
+        if (!log().contains("Organizing a list of songs"))
+            ++looking;
+    });
+    frmFindFile::scriptAnswer(1);
+    mp3man::syncMP3();
+    EXPECT_GE(looking, kSongs / 64);
+    EXPECT_TRUE(log().contains("The copy [E:\\c600.mp3] of c600.mp3 is not on the player any more"));
+    EXPECT_TRUE(log().contains("Asking user to locate file"));
+    EXPECT_TRUE(at(600)->offline());
+    EXPECT_FALSE(at(599)->offline());
+}
+
+}
