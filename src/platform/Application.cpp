@@ -1,9 +1,12 @@
 #include "platform/Application.h"
 #include "platform/ui.h"
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -99,6 +102,51 @@ bool isUserInput(QEvent::Type t)
     default:
         return false;
     }
+}
+
+// A text box of several lines (plain or rich) the user can type into.
+bool editableTextArea(const QWidget* w)
+{
+    if (const auto* e = qobject_cast<const QPlainTextEdit*>(w))
+        return (e->textInteractionFlags() & Qt::TextEditable) != 0;
+    if (const auto* e = qobject_cast<const QTextEdit*>(w))
+        return (e->textInteractionFlags() & Qt::TextEditable) != 0;
+    return false;
+}
+
+// A paste into a text box of several lines from a clipboard that holds nothing: no program owns
+// it, or its owner offers no form of its data. Qt 6.4's text boxes take the first of the offered
+// forms without looking whether there is one, and the program would end there; as such a paste
+// has nothing to insert, it ends here. The keys of a paste (Ctrl+V, Shift+Insert, and
+// Ctrl+Shift+Insert, which pastes the selection) go to the box; the middle button's release,
+// which pastes the selection, to the box's viewport. (A drop offers its data before the box
+// takes it: one without a form is refused by the box itself.)
+bool pastesNothing(const QObject* receiver, const QEvent* event)
+{
+    if (!receiver->isWidgetType())
+        return false;
+    const auto* w = static_cast<const QWidget*>(receiver);
+    QClipboard::Mode mode = QClipboard::Clipboard;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (event->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<const QKeyEvent*>(event);
+        if (!editableTextArea(w) || !k->matches(QKeySequence::Paste))
+            return false;
+        if (clipboard->supportsSelection() && k->key() == Qt::Key_Insert &&
+            k->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier))
+            mode = QClipboard::Selection;
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        if (static_cast<const QMouseEvent*>(event)->button() != Qt::MiddleButton || !clipboard->supportsSelection())
+            return false;
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(w->parentWidget());
+        if (!area || area->viewport() != w || !editableTextArea(area))
+            return false;
+        mode = QClipboard::Selection;
+    } else {
+        return false;
+    }
+    const QMimeData* data = clipboard->mimeData(mode);
+    return data && data->formats().isEmpty();
 }
 
 // The property that marks a control answering while input is refused.
@@ -247,6 +295,11 @@ bool Application::notify(QObject* receiver, QEvent* event)
         return QApplication::notify(receiver, event);
     if (event->type() == QEvent::DeferredDelete && busy(receiver)) {
         hold(receiver);
+        return true;
+    }
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonRelease) &&
+        pastesNothing(receiver, event)) {
+        event->accept();
         return true;
     }
     bool result = false;

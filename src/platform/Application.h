@@ -10,7 +10,9 @@ class QWidget;
 // waits until no event of the object, of its children or of its window is being handled. Every
 // window shown keeps its title bar on the screen (ui::keepTitleBarsOnScreen), one without a
 // minimise box is never left minimised (ui::keepUnminimisableInSight), and text on a background
-// the program set reads on it (ui::keepTextReadable).
+// the program set reads on it (ui::keepTextReadable). A paste into a text box of several lines
+// from a clipboard that holds nothing stops here, before the box: Qt 6.4's boxes end the program
+// on it.
 class Application : public QApplication {
 public:
     Application(int& argc, char** argv);
