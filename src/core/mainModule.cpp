@@ -35,6 +35,7 @@
 #include <QUrl>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <deque>
 #include <optional>
 #include <cmath>
 
@@ -379,16 +380,70 @@ void endNotice()
     g_notice.read = nullptr;
 }
 
-// The notice has stood its time: the message behind it comes.
+// Notices given while another held the line, in the order given: each stands its own time after
+// the one before it.
+std::deque<QString> g_waitingNotices;
+// Runs while an answer to what the user did stands on the line before the next waiting notice.
+QPointer<QTimer> g_afterAnswer;
+
+void noticeRead();
+
+// The text the line shows now holds it, as a notice, until it has been read.
+void holdLine(QLabel* label)
+{
+    g_notice.line = label;
+    g_notice.text = label->text();
+    g_notice.readingMsecs = readingMsecs(g_notice.text);
+    g_notice.read = new QTimer(label);
+    g_notice.read->setSingleShot(true);
+    QObject::connect(g_notice.read, &QTimer::timeout, label, [] { noticeRead(); });
+    g_notice.read->start(g_notice.readingMsecs);
+}
+
+// The next waiting notice takes the line.
+void nextNotice(QLabel* label)
+{
+    const QString next = g_waitingNotices.front();
+    g_waitingNotices.pop_front();
+    showStatus(label, next, false, g_statusSerial);
+    holdLine(label);
+}
+
+// The notice has stood its time: the next notice comes, or the message behind them.
 void noticeRead()
 {
     endNotice();
     QLabel* label = g_notice.line;
-    if (!g_behind || !label || label == g_finalLine)
+    if (!label || label == g_finalLine)
+        return;
+    if (!g_waitingNotices.empty()) {
+        nextNotice(label);
+        return;
+    }
+    if (!g_behind)
         return;
     const Behind next = *g_behind;
     g_behind.reset();
     showStatus(label, next.text, next.fade, next.serial);
+}
+
+// The user's answer took the line from a notice, or stands before one that waits: the next
+// waiting notice comes once the answer has stood for its reading time, or a later answer has.
+void noticesAfterAnswer(QLabel* label)
+{
+    if (g_notice.line != label)
+        g_waitingNotices.clear(); // given to a status line that has gone
+    if (g_waitingNotices.empty())
+        return;
+    if (!g_afterAnswer || g_afterAnswer->parent() != label) {
+        g_afterAnswer = new QTimer(label);
+        g_afterAnswer->setSingleShot(true);
+        QObject::connect(g_afterAnswer, &QTimer::timeout, label, [label] {
+            if (!g_waitingNotices.empty() && label != g_finalLine && !noticeHolds(label))
+                nextNotice(label);
+        });
+    }
+    g_afterAnswer->start(kReadingMsecs);
 }
 
 // The status log's text with a message added (a log grown past 32,000 characters starts anew).
@@ -427,10 +482,11 @@ void setStatus(const QString& text, bool fade)
         }
     } else {
         // (Once the start has ended, what the user does is answered at once: it ends the notice,
-        // and is newer than what waits behind it.)
+        // and is newer than what waits behind it. A notice that waits comes once it has been read.)
         endNotice();
         g_behind.reset();
         showStatus(label, text, fade, g_statusSerial);
+        noticesAfterAnswer(label);
     }
     logStatus(text);
 }
@@ -456,21 +512,24 @@ void setStarting(bool starting) { g_starting = starting; }
 
 void setNotice(const QString& text)
 {
+    QLabel* label = appLinks::get().statusLabel();
+    if (g_notice.line != label)
+        g_waitingNotices.clear(); // given to a status line that has gone
+    if (label != g_finalLine && (noticeHolds(label) || (g_afterAnswer && g_afterAnswer->isActive()))) {
+        // Another notice is being read, or waits: this one comes after it (in the log now).
+        ++g_statusSerial;
+        g_waitingNotices.push_back(text);
+        logStatus(text);
+        return;
+    }
     // A message that waits behind an earlier notice waits behind this one.
     const std::optional<Behind> behind = g_behind;
     endNotice();
     setStatus(text, false);
-    QLabel* label = appLinks::get().statusLabel();
     if (label == g_finalLine)
         return;
     g_behind = behind;
-    g_notice.line = label;
-    g_notice.text = label->text();
-    g_notice.readingMsecs = readingMsecs(g_notice.text);
-    g_notice.read = new QTimer(label);
-    g_notice.read->setSingleShot(true);
-    QObject::connect(g_notice.read, &QTimer::timeout, label, [] { noticeRead(); });
-    g_notice.read->start(g_notice.readingMsecs);
+    holdLine(label);
 }
 
 int statusSerial() { return g_statusSerial; }
@@ -506,6 +565,9 @@ void setFinalStatus(const QString& text)
     // The last word is said at once, whatever waits.
     endNotice();
     g_behind.reset();
+    g_waitingNotices.clear();
+    if (g_afterAnswer)
+        g_afterAnswer->stop();
     setStatus(text, true);
     g_finalLine = appLinks::get().statusLabel();
 }
