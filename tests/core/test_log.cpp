@@ -97,9 +97,9 @@ TEST_F(Status, NoticesStandInTurnAndAWaitingOneComesAfterTheUsersAnswer)
 {
     frmSettings::get()->chkNoDissolve->setChecked(true);
     QLabel* lb = frmMain::get()->lbStatus;
-    const auto next = [lb](const QString& from) {
+    const auto next = [lb](const QString& from) -> std::string {
         lookUntil([&] { return lb->text() != from; }, 400);
-        return lb->text();
+        return lb->text().toStdString();
     };
     mainModule::setStarting(true);
     mainModule::setNotice("one");
