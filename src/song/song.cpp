@@ -1921,23 +1921,24 @@ QString song::findPlayableFile()
     return {};
 }
 
-void song::play(bool doNotShowPlayer)
+bool song::play(bool doNotShowPlayer)
 {
     const QString path = findPlayableFile();
     if (path.isEmpty()) {
-        QString text = "Could not play " + title() + " (" + drives::toShown(storedLongFilename()) +
-                       ")\r\nThe file cannot be located.";
-        if (m_offline)
+        QString text = doNotShowPlayer ? QString("Could not play the song: the file cannot be located.")
+                                       : "Could not play " + title() + " (" + drives::toShown(storedLongFilename()) +
+                                             ")\r\nThe file cannot be located.";
+        if (m_offline && !doNotShowPlayer)
             text += "\r\nPerhaps the disc (" + volumeLabel() + ") is not in the drive, or is being used as a coaster?";
         dialogs::msgBox(text, dialogs::vbOKOnly);
-        return;
+        return false;
     }
     if (getFileType().toLower() == u"cda" && IDnum() != toolBox::getCDABytes(fullFilenameWithPath(false))) {
         const int answer = dialogs::msgBox("I think you swapped discs on me, this cd track appears to be from a "
                                            "different disc.\r\nPlay anyway?",
                                            dialogs::vbYesNo);
         if (answer == dialogs::vbNo)
-            return;
+            return false;
     }
     // The status line and the caption tell what plays once it does.
     const QString status = "Now Playing " + artist() + "-" + album() + "-" + title();
@@ -1950,16 +1951,18 @@ void song::play(bool doNotShowPlayer)
     };
     const mainModule::SongPlayer player = mainModule::songPlayerForPlay();
     if (player == mainModule::SongPlayer::Dropped)
-        return;
+        return false;
     if (player == mainModule::SongPlayer::System) {
         // The desktop's opener may take seconds, and the user may ask for another song
         // meanwhile: only the last one asked says what plays.
         const int play = toolBox::askPlay();
-        if (toolBox::openWithSystemPlayer("song.play", path) && toolBox::lastPlayAsked(play))
+        if (!toolBox::openWithSystemPlayer("song.play", path))
+            return false;
+        if (toolBox::lastPlayAsked(play))
             announce();
-        return;
+        return true;
     }
-    appLinks::get().playURL(path, !doNotShowPlayer, announce);
+    return appLinks::get().playURL(path, !doNotShowPlayer, announce);
 }
 
 QString song::durationText(double seconds)

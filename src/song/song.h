@@ -335,7 +335,10 @@ public:
     void guessSongTitle();
     void guessArtistName();
     void guessAlbumName();
-    void play(bool doNotShowPlayer);
+    // Plays the file; true once a player has it. Played without the player window (the game),
+    // nothing names the song: not the status line, the caption, nor a message that it cannot be
+    // played.
+    bool play(bool doNotShowPlayer);
     // A path at which the file exists, trying the other drive letters for a moved disc; "" when none.
     QString findPlayableFile();
     // Measures the duration and stores it as "m:ss".
