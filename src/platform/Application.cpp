@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QShortcutEvent>
 #include <QTextEdit>
 #include <QThread>
 #include <QTimer>
@@ -192,6 +193,40 @@ bool typing(const QKeyEvent* k)
     return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isPrint(); });
 }
 
+// A key that opens a menu of the menu bar: Alt with a letter or figure (its shortcut, or the key
+// itself where no shortcut took it).
+bool opensMenu(const QEvent* event)
+{
+    constexpr Qt::KeyboardModifiers others = Qt::ControlModifier | Qt::MetaModifier;
+    if (event->type() == QEvent::Shortcut) {
+        const QKeySequence keys = static_cast<const QShortcutEvent*>(event)->key();
+        return keys.count() == 1 && (keys[0].keyboardModifiers() & Qt::AltModifier) &&
+               !(keys[0].keyboardModifiers() & others);
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto* k = static_cast<const QKeyEvent*>(event);
+    return (k->modifiers() & Qt::AltModifier) && !(k->modifiers() & others) &&
+           ((k->key() >= Qt::Key_0 && k->key() <= Qt::Key_9) || (k->key() >= Qt::Key_A && k->key() <= Qt::Key_Z));
+}
+
+// A key that ends an open menu: its item's letter, Return or Escape (not an arrow, nor a
+// modifier pressed alone).
+bool closesMenu(const QKeyEvent* k)
+{
+    switch (k->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        return true;
+    default:
+        break;
+    }
+    const QString text = k->text();
+    return !(k->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) && !text.isEmpty() &&
+           std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isPrint(); });
+}
+
 QWidget* widgetOfWindow(const QObject* window)
 {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -227,6 +262,16 @@ protected:
                               static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton;
         if (!isUserInput(event->type()) && !dragMove)
             return false;
+        if (event->type() == QEvent::MouseButtonPress)
+            m_inMenu = false; // a click closes a menu
+        if (m_inMenu && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+            // A menu key was refused: what the user typed for the menu it would have opened goes
+            // nowhere else (the "n" of Alt+L N is not typed into the box that has the focus), up to
+            // the key that would have closed it.
+            if (event->type() == QEvent::KeyPress && closesMenu(static_cast<QKeyEvent*>(event)))
+                m_inMenu = false;
+            return true;
+        }
         if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
             // A key goes to the window, then to its focus, then up to the focus's parents when the
             // focus leaves it: each step looks at the box itself, so a key the box passes on to
@@ -266,11 +311,14 @@ protected:
                 return false;
             }
         }
+        if (opensMenu(event))
+            m_inMenu = true;
         return true;
     }
 
 private:
     const QPointer<QWidget> m_modalBefore;
+    bool m_inMenu = false; // a menu key was refused, and the keys of its menu follow
     QPointer<QWidget> m_pressed; // a control that answers, pressed and not yet released
 };
 }
