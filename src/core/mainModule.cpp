@@ -685,11 +685,6 @@ void loadCheck(QCheckBox* c, const QString& section, const QString& key, const Q
     setCheckValue(c, static_cast<int>(r));
 }
 
-void saveCheck(const QCheckBox* c, const QString& section, const QString& key)
-{
-    putKey(section, key, QString::number(checkValue(c)));
-}
-
 // Sets an option button on or off; off takes away its selection without selecting another.
 void setOption(QRadioButton* o, bool on)
 {
@@ -1193,13 +1188,6 @@ bool saveSettings(QStringList* notWritten)
     }
 
     putKey("mixDisc", "burnAfterSync", appLinks::get().burnAfterSync() ? "1" : "0");
-
-    for (int t = 0; t < 6; ++t)
-        putKey("plugins", kPluginKeys[t], f->pluginScript(t));
-
-    putKey("rss", "downloadPath", f->txtRssDownloadPath->text());
-    putKey("rss", "temppath", f->txtRssTempPath->text());
-    saveCheck(f->chkRssLoadPreviousFeedsFileOnStartup, "rss", "loadPreviousOnStartup");
     putKey("rss", "feedsList", appLinks::get().feedsListFile());
 
     appLinks::get().saveDeviceTypes(); // says its own failure
