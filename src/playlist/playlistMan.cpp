@@ -682,6 +682,17 @@ void fillEntry(song& s, const Collected& c, bool guess, bool ownID, Known& known
     }
 }
 
+// The texts the block gave none of: what the entry took for them elsewhere (its tag, the
+// library, a guess from its path) is not written into the file by a save while it stands.
+void givenNone(song& s, const Collected& c)
+{
+    const std::pair<const QString*, const char*> texts[] = {
+        {&c.artist, "#VQ_ARTIST"}, {&c.album, "#VQ_ALBUM"}, {&c.title, "#VQ_TITLE"}, {&c.genre, "#VQ_GENRE"}};
+    for (const auto& [given, key] : texts)
+        if (given->isEmpty())
+            s.m3uGivenNone(key);
+}
+
 // The load's redraws and turns of the event loop. The grid is drawn with each song while the
 // songs still fill its first page, then at most every tenth of a second: the list grows on
 // screen, and twenty thousand songs no longer mean twenty thousand redraws. The window answers
@@ -811,7 +822,9 @@ void addEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, cons
         c.id = lib->IDnum();
     QString taken;
     const songPtr listed = known.listed(c.id, known.files, fileKey, taken);
-    const bool duplicate = listed != nullptr;
+    // A file listed again in the file being read (another player's repeat) is an entry of its own,
+    // under a number of its own; one the list held before this load adds nothing.
+    const bool duplicate = listed != nullptr && !known.added.contains(listed.get());
     if (!duplicate) {
         auto s = std::make_shared<song>();
         s->init(getSongCount() + 1, size, QString(), name, folder, offline, c.volume, QString());
@@ -827,6 +840,7 @@ void addEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, cons
         known.tellApart(*s, ownID, taken, pending.lineNum);
         known.add(s, true, &fileKey);
         pending.giveTo(*s, line);
+        givenNone(*s, c);
     } else {
         pending.notAdded(line, listed, known);
     }
@@ -842,7 +856,7 @@ void addKeptEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, 
 {
     QString taken;
     const songPtr listed = known.listed(c.id, known.lines, line, taken);
-    const bool duplicate = listed != nullptr;
+    const bool duplicate = listed != nullptr && !known.added.contains(listed.get());
     if (!duplicate) {
         const QString address = line.trimmed().left(id3::kMaxText);
         const bool stream = toolBox::isHttpAddress(address);
@@ -860,6 +874,7 @@ void addKeptEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, 
         known.tellApart(*s, ownID, taken, pending.lineNum);
         known.add(s, true);
         pending.giveTo(*s, QString());
+        givenNone(*s, c);
     } else {
         pending.notAdded(line, listed, known);
     }
@@ -1598,7 +1613,41 @@ struct SongLines {
 // when this starts (the window answers meanwhile), with the file's own lines outside the entries
 // and the later listings of entries that came from that file. `where`, when given, gets where
 // each song's lines are.
-QByteArray playlistText(const QString& file, std::vector<SongLines>* where = nullptr)
+QByteArray playlistText(const QString& file, std::vector<SongLines>* where = nullptr);
+
+// The path line of a file (a Windows path) in the form of another entry's line `form` of the
+// playlist `file`: relative to the playlist's folder, with the separator that line has, where
+// that line is relative; with the drive letter where it has one. "" for any other form, and
+// where the line made would not name the file when read (the host path is written then).
+QString lineInForm(const QString& path, const QString& form, const QString& file)
+{
+    if (form.isEmpty())
+        return QString();
+    const QString written = form.trimmed();
+    const bool driveForm = written.size() >= 3 && written.at(1) == ':' && written.at(0).isLetter();
+    const bool relative = !driveForm && !written.startsWith('/') && !written.startsWith('\\') &&
+                          !written.contains(u"://") && !written.startsWith(u"file:", Qt::CaseInsensitive);
+    QString line;
+    if (driveForm) {
+        line = drives::toShown(path);
+        if (written.at(2) == '/')
+            line.replace('\\', '/');
+    } else if (relative) {
+        const QString host = fs::host(path);
+        const qsizetype slash = file.lastIndexOf('\\');
+        const QString hostFolder = slash > 0 ? fs::host(file.left(slash)) : QString();
+        if (!host.startsWith('/') || !hostFolder.startsWith('/') || drives::holdsBytes(host) || host.trimmed() != host)
+            return QString();
+        line = QDir(hostFolder).relativeFilePath(host);
+        if (written.contains('\\') && !written.contains('/'))
+            line.replace('/', '\\');
+    } else {
+        return QString();
+    }
+    return entryPath(line, file) == path ? line : QString();
+}
+
+QByteArray playlistText(const QString& file, std::vector<SongLines>* where)
 {
     // The songs as they stand now, taken a part at a time as the window answers (a change of the
     // list meanwhile leaves the pass the songs as they stood).
@@ -1683,11 +1732,22 @@ QByteArray playlistText(const QString& file, std::vector<SongLines>* where = nul
         const auto namesFile = [&file](const QString& written, const QString& path) {
             return entryPath(written, file) == path || entryPath(written.trimmed(), file) == path;
         };
+        // An entry without such a line goes in the form of the file's own entries: that of the
+        // first one read from it that still names its file from here.
+        QString formOf;
+        for (size_t i = 0; i < songs.size() && formOf.isNull(); ++i) {
+            const QString& written = songs[i]->m3uPathLine();
+            if (!written.isEmpty() && namesFile(written, songs[i]->folder() + "\\" + songs[i]->longFilename()))
+                formOf = written;
+            if ((i & 0xFFF) == 0xFFF)
+                answerIfDue();
+        }
+        const auto listsForm = [&file, &formOf](const QString& path) { return lineInForm(path, formOf, file); };
         for (size_t i = 0; i < songs.size(); ++i) {
             if (repeats)
                 writeRepeats(out, before[i]);
             const qsizetype start = out.bytes().size();
-            songs[i]->saveToM3U(out, namesFile);
+            songs[i]->saveToM3U(out, namesFile, listsForm);
             if (where)
                 where->push_back({start, out.bytes().size(), songs[i]});
             if (repeats)

@@ -1375,6 +1375,16 @@ int song::m3uOwnField(const QString& key)
     return -1;
 }
 
+void song::m3uGivenNone(const QString& key)
+{
+    const int field = m3uOwnField(key);
+    if (field < 0)
+        return;
+    const QString value = text(songTexts::Field(field));
+    if (!value.isEmpty())
+        extraToSet().m3uLongLines.push_back({key + ":", value});
+}
+
 void song::m3uLines(std::vector<m3uLine> lines, const QString& pathLine)
 {
     // The program's lines go where its file had them: the title line in place of the last one
@@ -1446,7 +1456,8 @@ void song::forgetM3U()
     e.m3uLongLines.clear();
 }
 
-void song::saveToM3U(textOut& f, const std::function<bool(const QString&, const QString&)>& writtenPathNames)
+void song::saveToM3U(textOut& f, const std::function<bool(const QString&, const QString&)>& writtenPathNames,
+                     const std::function<QString(const QString&)>& listsForm)
 {
     // The "#EXTINF:" line another program wrote keeps its length and attributes; while the title
     // is the one the entry had when it was read, the whole line stays as it was.
@@ -1510,8 +1521,14 @@ void song::saveToM3U(textOut& f, const std::function<bool(const QString&, const 
         f.writeLine(extra().m3uPathLine);
         return;
     }
-    // Other players on this machine open the file too: the host path, where a drive maps the song.
     const QString path = folder() + "\\" + longFilename();
+    if (listsForm) {
+        if (const QString line = listsForm(path); !line.isEmpty()) {
+            f.writeLine(line);
+            return;
+        }
+    }
+    // Other players on this machine open the file too: the host path, where a drive maps the song.
     const QString host = fs::host(path);
     if (!host.startsWith('/')) {
         f.writeLine(oneLine(drives::toShown(path)));
