@@ -633,7 +633,6 @@ void song::cloneSelf(song& s, int simplicityLevel)
         mine.copyPath = theirs.copyPath;
         mine.playlistLine = theirs.playlistLine;
         mine.m3uLines = theirs.m3uLines;
-        mine.m3uRepeats = theirs.m3uRepeats;
         mine.m3uPathLine = theirs.m3uPathLine;
         mine.m3uTitle = theirs.m3uTitle;
         mine.m3uLongLines = theirs.m3uLongLines;
@@ -1450,7 +1449,6 @@ void song::forgetM3U()
         return;
     extraFields& e = extraToSet();
     e.m3uLines.clear();
-    e.m3uRepeats.clear();
     e.m3uPathLine.clear();
     e.m3uTitle.clear();
     e.m3uLongLines.clear();

@@ -208,19 +208,6 @@ public:
     // goes back into the file as none while the entry keeps it, so a save of an unchanged entry
     // writes no value the file did not hold. Given after m3uLines.
     void m3uGivenNone(const QString& key);
-    // A later listing of this entry in its file (a song another player listed twice): the file
-    // (a Windows path), the lines read since the entry before it, as written, its path line last;
-    // the entry that came next in the file ("" when none did); its place among the file's lines.
-    // It stays with this entry (a trash or restore takes it along), and goes back into that file
-    // only: from another folder its path might name another file.
-    struct m3uRepeat {
-        QString file;
-        QStringList lines;
-        QString nextID;
-        int lineNum = 0;
-    };
-    const std::vector<m3uRepeat>& m3uRepeats() const { return extra().m3uRepeats; }
-    void addM3URepeat(m3uRepeat repeat) { extraToSet().m3uRepeats.push_back(std::move(repeat)); }
     // Forgets the lines of the playlist file (a copy of the song for another list).
     void forgetM3U();
     // The title an "#EXTINF:" line gives: the text after its first "," outside double quotes
@@ -431,7 +418,6 @@ private:
         QString copyPath;
         QString playlistLine;
         std::vector<m3uLine> m3uLines;
-        std::vector<m3uRepeat> m3uRepeats;
         QString m3uPathLine;
         // The title the entry had when its lines were read.
         QString m3uTitle;
