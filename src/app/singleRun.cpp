@@ -587,6 +587,7 @@ void release()
     g_currentName.clear();
     g_placeName.clear();
     g_nextName.clear();
+    g_whyAlone.clear();
     if (g_startFile >= 0)
         ::close(g_startFile);
     g_startFile = -1;

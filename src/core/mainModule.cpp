@@ -36,6 +36,7 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <memory>
+#include <deque>
 #include <optional>
 #include <vector>
 #include <cmath>
@@ -445,16 +446,70 @@ void endNotice()
     g_notice.read = nullptr;
 }
 
-// The notice has stood its time: the message behind it comes.
+// Notices given while another held the line, in the order given: each stands its own time after
+// the one before it.
+std::deque<QString> g_waitingNotices;
+// Runs while an answer to what the user did stands on the line before the next waiting notice.
+QPointer<QTimer> g_afterAnswer;
+
+void noticeRead();
+
+// The text the line shows now holds it, as a notice, until it has been read.
+void holdLine(QLabel* label)
+{
+    g_notice.line = label;
+    g_notice.text = label->text();
+    g_notice.readingMsecs = readingMsecs(g_notice.text);
+    g_notice.read = new QTimer(label);
+    g_notice.read->setSingleShot(true);
+    QObject::connect(g_notice.read, &QTimer::timeout, label, [] { noticeRead(); });
+    g_notice.read->start(g_notice.readingMsecs);
+}
+
+// The next waiting notice takes the line.
+void nextNotice(QLabel* label)
+{
+    const QString next = g_waitingNotices.front();
+    g_waitingNotices.pop_front();
+    showStatus(label, next, false, g_statusSerial);
+    holdLine(label);
+}
+
+// The notice has stood its time: the next notice comes, or the message behind them.
 void noticeRead()
 {
     endNotice();
     QLabel* label = g_notice.line;
-    if (!g_behind || !label || label == g_finalLine)
+    if (!label || label == g_finalLine)
+        return;
+    if (!g_waitingNotices.empty()) {
+        nextNotice(label);
+        return;
+    }
+    if (!g_behind)
         return;
     const Behind next = *g_behind;
     g_behind.reset();
     showStatus(label, next.text, next.fade, next.serial);
+}
+
+// The user's answer took the line from a notice, or stands before one that waits: the next
+// waiting notice comes once the answer has stood for its reading time, or a later answer has.
+void noticesAfterAnswer(QLabel* label)
+{
+    if (g_notice.line != label)
+        g_waitingNotices.clear(); // given to a status line that has gone
+    if (g_waitingNotices.empty())
+        return;
+    if (!g_afterAnswer || g_afterAnswer->parent() != label) {
+        g_afterAnswer = new QTimer(label);
+        g_afterAnswer->setSingleShot(true);
+        QObject::connect(g_afterAnswer, &QTimer::timeout, label, [label] {
+            if (!g_waitingNotices.empty() && label != g_finalLine && !noticeHolds(label))
+                nextNotice(label);
+        });
+    }
+    g_afterAnswer->start(kReadingMsecs);
 }
 
 // The status log's text with a message added (a log grown past 32,000 characters starts anew).
@@ -493,10 +548,11 @@ void setStatus(const QString& text, bool fade)
         }
     } else {
         // (Once the start has ended, what the user does is answered at once: it ends the notice,
-        // and is newer than what waits behind it.)
+        // and is newer than what waits behind it. A notice that waits comes once it has been read.)
         endNotice();
         g_behind.reset();
         showStatus(label, text, fade, g_statusSerial);
+        noticesAfterAnswer(label);
     }
     logStatus(text);
 }
@@ -522,21 +578,24 @@ void setStarting(bool starting) { g_starting = starting; }
 
 void setNotice(const QString& text)
 {
+    QLabel* label = appLinks::get().statusLabel();
+    if (g_notice.line != label)
+        g_waitingNotices.clear(); // given to a status line that has gone
+    if (label != g_finalLine && (noticeHolds(label) || (g_afterAnswer && g_afterAnswer->isActive()))) {
+        // Another notice is being read, or waits: this one comes after it (in the log now).
+        ++g_statusSerial;
+        g_waitingNotices.push_back(text);
+        logStatus(text);
+        return;
+    }
     // A message that waits behind an earlier notice waits behind this one.
     const std::optional<Behind> behind = g_behind;
     endNotice();
     setStatus(text, false);
-    QLabel* label = appLinks::get().statusLabel();
     if (label == g_finalLine)
         return;
     g_behind = behind;
-    g_notice.line = label;
-    g_notice.text = label->text();
-    g_notice.readingMsecs = readingMsecs(g_notice.text);
-    g_notice.read = new QTimer(label);
-    g_notice.read->setSingleShot(true);
-    QObject::connect(g_notice.read, &QTimer::timeout, label, [] { noticeRead(); });
-    g_notice.read->start(g_notice.readingMsecs);
+    holdLine(label);
 }
 
 int statusSerial() { return g_statusSerial; }
@@ -572,6 +631,9 @@ void setFinalStatus(const QString& text)
     // The last word is said at once, whatever waits.
     endNotice();
     g_behind.reset();
+    g_waitingNotices.clear();
+    if (g_afterAnswer)
+        g_afterAnswer->stop();
     setStatus(text, true);
     g_finalLine = appLinks::get().statusLabel();
 }
@@ -687,11 +749,6 @@ void loadCheck(QCheckBox* c, const QString& section, const QString& key, const Q
     if (r < 0 || r > 2)
         return;
     setCheckValue(c, static_cast<int>(r));
-}
-
-void saveCheck(const QCheckBox* c, const QString& section, const QString& key)
-{
-    putKey(section, key, QString::number(checkValue(c)));
 }
 
 // Sets an option button on or off; off takes away its selection without selecting another.
@@ -906,6 +963,98 @@ QString storedFolder(const QString& value)
 }
 }
 
+namespace {
+// One setting the dialog holds, as a save writes it.
+struct DialogSetting {
+    QString section, key, value;
+};
+
+// Every setting the dialog holds, as a save writes it, in the order it writes them.
+std::vector<DialogSetting> dialogSettings()
+{
+    const frmSettings* f = frmSettings::get();
+    std::vector<DialogSetting> out;
+    const auto check = [&out](const QCheckBox* c, const char* section, const QString& key) {
+        out.push_back({section, key, QString::number(checkValue(c))});
+    };
+    check(f->chkScrollWheel, "general", "mouseWheel");
+    for (int i = 1; i < 5; ++i)
+        check(generalCheck(const_cast<frmSettings*>(f), i), "general", kGeneralChecks[i][0]);
+    out.push_back({"general", "songPlayer", f->opnSongPlayer[0]->isChecked() || g_fellBack ? "0" : "1"});
+    check(f->chkTagDevices, "general", "tagDevices");
+    out.push_back({"general", "statusFadeSpeed", QString::number(f->sldFadeSpeed->value())});
+    check(f->chkPlaybackItemTop, "general", "playbackItemTop");
+    for (int i = 0; i < 3; ++i)
+        out.push_back({"general", kDebugKeys[i], boolText(f->opnDebugLog[i]->isChecked())});
+
+    check(f->chkGuessAuto, "guessing", "auto");
+
+    check(f->chkCheckUpdate, "confirmations", "checkUpdates");
+    out.push_back({"confirmations", "updateNotify",
+                   f->opnUpdateNotify[0]->isChecked() ? "0" : f->opnUpdateNotify[1]->isChecked() ? "1" : "2"});
+    check(f->chkSplash, "confirmations", "showSplash");
+    check(f->chkConfirmMove, "confirmations", "move");
+    check(f->chkConfirmDelete, "confirmations", "delete");
+    check(f->chkConfirmVQLVersion, "confirmations", "vqlVersion");
+    out.push_back({"confirmations", "showVistaWarning", boolText(f->chkVistaWarning->checkState() != Qt::Unchecked)});
+    check(f->chkInfoBox, "confirmations", "infoBox");
+
+    check(f->chkTrackNumFilename, "fileCopying", "trackNumFilename");
+    check(f->chkTrackNumID3, "fileCopying", "trackNumID3");
+    check(f->chkWriteID3v1, "fileCopying", "writeID3v1");
+    check(f->chkDisableID3v2, "fileCopying", "disableID3v2");
+    check(f->chkLibHDDCopy, "fileCopying", "libHDDCopy");
+    check(f->chkAskLibHDDCopyPath, "fileCopying", "libHDDCopyAsk");
+    out.push_back({"fileCopying", "libHDDCopyPath", withoutTrailingBackslash(f->txtLibHDDCopyPath->text())});
+
+    for (int i = 0; i < 3; ++i)
+        if (f->opnUseMoodRing[i]->isChecked()) {
+            out.push_back({"randomizing", "useMoodRing", kMoodRing[i]});
+            break;
+        }
+    for (const RandomKey& k : kRandomKeys) {
+        if (k.check)
+            check(f->*k.check, "randomizing", k.key);
+        else
+            out.push_back({"randomizing", k.key, (f->*k.text)->text()});
+    }
+    // The percentages only when they make sense; otherwise the stored value stays.
+    const std::pair<QLineEdit*, const char*> percents[2] = {{f->txtRecentProb, "recentProb"},
+                                                            {f->txtRecentProbDec, "recentProbDecrement"}};
+    for (const auto& [box, key] : percents) {
+        const double v = rt::val(box->text());
+        if (v >= 0 && v <= 100)
+            out.push_back({"randomizing", key, rt::str(v)});
+    }
+
+    for (int t = 0; t < 6; ++t)
+        out.push_back({"plugins", kPluginKeys[t], f->pluginScript(t)});
+
+    out.push_back({"rss", "downloadPath", f->txtRssDownloadPath->text()});
+    out.push_back({"rss", "temppath", f->txtRssTempPath->text()});
+    check(f->chkRssLoadPreviousFeedsFileOnStartup, "rss", "loadPreviousOnStartup");
+    return out;
+}
+
+QString settingId(const QString& section, const QString& key) { return (section + '\\' + key).toLower(); }
+
+// The dialog's settings as this copy last read them from the store or wrote them there, in the
+// form a save writes them, by settingId. A save writes only those that differ: the others keep
+// what the store holds then, which another program may have written meanwhile (an editor, a
+// copy of the program run with the same settings by hand). One the store did not hold is
+// written at the first save.
+QHash<QString, QString> g_dialogAsStored;
+
+void noteDialogAsStored()
+{
+    g_dialogAsStored.clear();
+    const QString absent = QStringLiteral("\x01absent");
+    for (const DialogSetting& d : dialogSettings())
+        if (registry::getSetting(kApp, d.section, d.key, absent) != absent)
+            g_dialogAsStored.insert(settingId(d.section, d.key), d.value);
+}
+}
+
 bool settingsLoaded() { return g_settingsLoadedInto && frmSettings::exists() && g_settingsLoadedInto == frmSettings::get(); }
 
 void loadSettings()
@@ -1047,6 +1196,7 @@ void loadSettings()
             putKey("export", "activeField" + QString::number(i), fields[i]);
 
     registry::endBatch();
+    noteDialogAsStored();
     appLinks::get().loadDeviceTypes();
     appLinks::get().loadDyns();
     g_settingsLoadedInto = f;
@@ -1075,18 +1225,9 @@ bool saveSettings(QStringList* notWritten)
     for (int i = 0; i < grid->cols(); ++i)
         putKey("windows", "colwidth" + QString::number(i), QString::number(grid->colWidth(i)));
 
-    saveCheck(f->chkScrollWheel, "general", "mouseWheel");
     appLinks::get().unhookMouseWheel();
     if (f->chkScrollWheel->isChecked())
         appLinks::get().hookMouseWheel();
-    for (int i = 1; i < 5; ++i)
-        saveCheck(generalCheck(f, i), "general", kGeneralChecks[i][0]);
-    putKey("general", "songPlayer", f->opnSongPlayer[0]->isChecked() || g_fellBack ? "0" : "1");
-    saveCheck(f->chkTagDevices, "general", "tagDevices");
-    putKey("general", "statusFadeSpeed", QString::number(f->sldFadeSpeed->value()));
-    saveCheck(f->chkPlaybackItemTop, "general", "playbackItemTop");
-    for (int i = 0; i < 3; ++i)
-        putKey("general", kDebugKeys[i], boolText(f->opnDebugLog[i]->isChecked()));
 
     toolBox::clearFileTypes();
     for (int i = 0; i < f->lstTypes->count(); ++i)
@@ -1099,55 +1240,20 @@ bool saveSettings(QStringList* notWritten)
         appLinks::get().setGuessMode(0);
     else if (f->opnGuessMode[1]->isChecked())
         appLinks::get().setGuessMode(1);
-    saveCheck(f->chkGuessAuto, "guessing", "auto");
 
-    saveCheck(f->chkCheckUpdate, "confirmations", "checkUpdates");
-    putKey("confirmations", "updateNotify",
-           f->opnUpdateNotify[0]->isChecked() ? "0" : f->opnUpdateNotify[1]->isChecked() ? "1" : "2");
-    saveCheck(f->chkSplash, "confirmations", "showSplash");
-    saveCheck(f->chkConfirmMove, "confirmations", "move");
-    saveCheck(f->chkConfirmDelete, "confirmations", "delete");
-    saveCheck(f->chkConfirmVQLVersion, "confirmations", "vqlVersion");
-    putKey("confirmations", "showVistaWarning", boolText(f->chkVistaWarning->checkState() != Qt::Unchecked));
-    saveCheck(f->chkInfoBox, "confirmations", "infoBox");
-
-    saveCheck(f->chkTrackNumFilename, "fileCopying", "trackNumFilename");
-    saveCheck(f->chkTrackNumID3, "fileCopying", "trackNumID3");
-    saveCheck(f->chkWriteID3v1, "fileCopying", "writeID3v1");
-    saveCheck(f->chkDisableID3v2, "fileCopying", "disableID3v2");
-    saveCheck(f->chkLibHDDCopy, "fileCopying", "libHDDCopy");
-    saveCheck(f->chkAskLibHDDCopyPath, "fileCopying", "libHDDCopyAsk");
     f->txtLibHDDCopyPath->setText(withoutTrailingBackslash(f->txtLibHDDCopyPath->text()));
-    putKey("fileCopying", "libHDDCopyPath", f->txtLibHDDCopyPath->text());
-
-    for (int i = 0; i < 3; ++i)
-        if (f->opnUseMoodRing[i]->isChecked()) {
-            putKey("randomizing", "useMoodRing", kMoodRing[i]);
-            break;
-        }
-    for (const RandomKey& k : kRandomKeys) {
-        if (k.check)
-            saveCheck(f->*k.check, "randomizing", k.key);
-        else
-            putKey("randomizing", k.key, (f->*k.text)->text());
-    }
-    // The percentages only when they make sense; otherwise the stored value stays.
-    const std::pair<QLineEdit*, const char*> percents[2] = {{f->txtRecentProb, "recentProb"},
-                                                            {f->txtRecentProbDec, "recentProbDecrement"}};
-    for (const auto& [box, key] : percents) {
-        const double v = rt::val(box->text());
-        if (v >= 0 && v <= 100)
-            putKey("randomizing", key, rt::str(v));
+    // Of the dialog's settings, those this copy changed: one it holds as it read or last wrote it
+    // keeps what the store holds now (another program may have written it meanwhile).
+    std::vector<DialogSetting> written;
+    for (DialogSetting& d : dialogSettings()) {
+        const auto known = g_dialogAsStored.constFind(settingId(d.section, d.key));
+        if (known != g_dialogAsStored.cend() && *known == d.value)
+            continue;
+        putKey(d.section, d.key, d.value);
+        written.push_back(std::move(d));
     }
 
     putKey("mixDisc", "burnAfterSync", appLinks::get().burnAfterSync() ? "1" : "0");
-
-    for (int t = 0; t < 6; ++t)
-        putKey("plugins", kPluginKeys[t], f->pluginScript(t));
-
-    putKey("rss", "downloadPath", f->txtRssDownloadPath->text());
-    putKey("rss", "temppath", f->txtRssTempPath->text());
-    saveCheck(f->chkRssLoadPreviousFeedsFileOnStartup, "rss", "loadPreviousOnStartup");
     putKey("rss", "feedsList", appLinks::get().feedsListFile());
 
     appLinks::get().saveDeviceTypes(); // says its own failure
@@ -1160,6 +1266,8 @@ bool saveSettings(QStringList* notWritten)
         failed.prepend(path + ": " + registry::whyNotWritten());
     } else {
         f->setChanges(false);
+        for (const DialogSetting& d : written)
+            g_dialogAsStored.insert(settingId(d.section, d.key), d.value);
     }
     if (notWritten)
         *notWritten = failed;

@@ -80,7 +80,10 @@ void setStatuses(const QStringList& texts, bool fade = true);
 // given). Text put straight into the line meanwhile (a progress count) takes its place for a
 // while: the notice comes back at the next message, and stands its whole time from then. A
 // message given once the start has ended answers what the user does: it shows at once, and the
-// notice is over.
+// notice is over. A notice given while another is read (the start runs alone, and the built-in
+// player cannot play) waits for it: each stands its own time, in the order given, before what
+// waits behind them; one that waits while the user's answer stands comes once the answer has
+// stood for its reading time.
 void setNotice(const QString& text);
 // The program's start runs (true) or has ended: see setNotice.
 void setStarting(bool starting);

@@ -57,6 +57,8 @@ public:
     void stepAsideBesidePlayer(int playerWidth);
     // The least size of the window's frame: its least inside with the frame the desktop gave it.
     QSize leastFrameSize() const;
+    // Where one of the window's controls lies on the screen.
+    QRect onScreen(const QWidget* control) const;
     // The window is never narrower than 9645 twips nor lower than 8490 (its frame and menu bar
     // take 240 and 840 of them), except where the work area is smaller than that (a netbook's
     // screen with a panel): there its least size is what the work area leaves, so that its frame

@@ -172,22 +172,28 @@ void frmNameTune::newRound()
             unload();
             return;
         }
-        if (!g_run.playedIDs.contains(s->IDnum()))
+        // A song whose file cannot be played now is passed over, unnamed: another is drawn.
+        if (!g_run.playedIDs.contains(s->IDnum()) && !s->findPlayableFile().isEmpty())
             break;
     }
+    // The player may wait for the sound system, and the game may be closed meanwhile. The user's
+    // clicks wait it out: the answer shown or another round begun now would be this round's.
+    QPointer<frmNameTune> self(this);
+    bool playing = false;
+    {
+        const commandHold held;
+        playing = s->play(true);
+    }
+    if (!self || g_instance != this)
+        return;
+    // Nothing plays (the player has said why, without the song's name): no round, and the song
+    // is not this run's.
+    if (!playing)
+        return;
     g_run.currentSong = s;
     g_run.playedIDs << s->IDnum();
     for (int i = 1; i <= s->remixes(); ++i)
         g_run.playedIDs << s->remix(i);
-    // The player may wait for the sound system, and the game may be closed meanwhile. The user's
-    // clicks wait it out: the answer shown or another round begun now would be this round's.
-    QPointer<frmNameTune> self(this);
-    {
-        const commandHold held;
-        s->play(true);
-    }
-    if (!self || g_instance != this)
-        return;
     setPoints(30);
     tmrTick->start();
     txtTitle->setFocus();

@@ -368,6 +368,8 @@ std::optional<frmPlayer::Glued> frmPlayer::glued() const
     const int outerHeight = side.height();
     const QRect area = m->screen()->availableGeometry();
     const bool onBottom = mnuGlueBottom->isChecked();
+    if (sideBySide() && area.width() < m->leastFrameSize().width() + side.width())
+        return Glued{overMainWindow(area, side), true, true};
     if (sideBySide()) {
         // A screen too low for the two one above the other (a netbook's): the player lies beside
         // the main window, on the right where there is room, else on the left, its bottom level
@@ -397,6 +399,35 @@ std::optional<frmPlayer::Glued> frmPlayer::glued() const
     if (fits(own))
         return Glued{own, false, true};
     return fits(other) ? Glued{other, false, true} : Glued{own, false, false};
+}
+
+QRect frmPlayer::overMainWindow(const QRect& area, const QSize& frame) const
+{
+    // Against the work area's right edge; glued to the bottom, just above the status line, to the
+    // top, just below the menu bar: where either would cover Play, Trash or the status line (the
+    // main window lies partly off the work area), the other; where both would, the one that
+    // covers the least of them.
+    const frmMain* m = frmMain::get();
+    const QRect status = m->onScreen(m->lbStatusBkg).united(m->onScreen(m->lbStatus));
+    const QRect clear[] = {m->onScreen(m->picPlay), m->onScreen(m->picTrash), status};
+    const int left = std::max(area.left(), area.right() + 1 - frame.width());
+    const auto at = [&](int top) {
+        return QRect(QPoint(left, std::clamp(top, area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()))),
+                     frame);
+    };
+    const QRect aboveStatus = at(status.top() - frame.height());
+    const QRect belowMenu = at(m->onScreen(m->client).top());
+    const auto covered = [&clear](const QRect& r) {
+        int sum = 0;
+        for (const QRect& c : clear) {
+            const QRect common = r.intersected(c);
+            sum += common.isEmpty() ? 0 : common.width() * common.height();
+        }
+        return sum;
+    };
+    const QRect own = mnuGlueBottom->isChecked() ? aboveStatus : belowMenu;
+    const QRect other = mnuGlueBottom->isChecked() ? belowMenu : aboveStatus;
+    return covered(own) <= covered(other) ? own : other;
 }
 
 bool frmPlayer::place()

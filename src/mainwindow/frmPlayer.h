@@ -76,6 +76,10 @@ private:
         bool fits = true;    // wholly in the work area
     };
     std::optional<Glued> glued() const;
+    // Where the glued frame of that size lies on a work area too narrow for it beside the main
+    // window at its least width and too low for it below: over the main window, clear of Play,
+    // Trash and the status line.
+    QRect overMainWindow(const QRect& area, const QSize& frame) const;
     // A move or size the desktop made of a glued window that left it elsewhere (its own placing
     // of a window it is framing): placed again. News of a place it was asked before a later one
     // is waited past: the news of the later one follows.

@@ -62,7 +62,11 @@ const std::array<Kind, 3>& kinds()
 // The recovery file this run wrote for each kind (by its index), or the one it opened, by name.
 std::map<size_t, QString> g_written;
 
-QString pathOf(const QString& name) { return folder() + "\\" + name; }
+QString pathOf(const QString& name)
+{
+    const QString in = folder();
+    return in + (in.startsWith('/') ? "/" : "\\") + name;
+}
 
 void removeRecovered(const QString& name)
 {
@@ -133,7 +137,11 @@ QString freeName(const Kind& k)
 
 QString folder()
 {
-    return drives::toWindows(QFileInfo(registry::filePath()).absolutePath());
+    const QString host = QFileInfo(registry::filePath()).absolutePath();
+    const QString windows = drives::toWindows(host);
+    // A folder no drive letter holds is named by its host path, which the file layer takes as it
+    // is: the files still go beside the settings file, not into the working folder.
+    return windows.isEmpty() ? host : windows;
 }
 
 QStringList keepUnsavedLists()

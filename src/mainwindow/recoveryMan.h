@@ -10,7 +10,8 @@
 // offers it back. The file each list had is kept in the settings section "recovery".
 namespace recoveryMan {
 
-// The folder of the recovery files: the settings file's.
+// The folder of the recovery files: the settings file's (its host path where no drive letter
+// holds it).
 QString folder();
 // Writes each unsaved list to its recovery file (through a temporary file renamed in place: a
 // write that fails half-way leaves no half list) and removes the recovery file this run wrote

@@ -1,12 +1,16 @@
 #include "platform/Application.h"
 #include "platform/ui.h"
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QShortcutEvent>
 #include <QTextEdit>
 #include <QThread>
 #include <QTimer>
@@ -101,6 +105,51 @@ bool isUserInput(QEvent::Type t)
     }
 }
 
+// A text box of several lines (plain or rich) the user can type into.
+bool editableTextArea(const QWidget* w)
+{
+    if (const auto* e = qobject_cast<const QPlainTextEdit*>(w))
+        return (e->textInteractionFlags() & Qt::TextEditable) != 0;
+    if (const auto* e = qobject_cast<const QTextEdit*>(w))
+        return (e->textInteractionFlags() & Qt::TextEditable) != 0;
+    return false;
+}
+
+// A paste into a text box of several lines from a clipboard that holds nothing: no program owns
+// it, or its owner offers no form of its data. Qt 6.4's text boxes take the first of the offered
+// forms without looking whether there is one, and the program would end there; as such a paste
+// has nothing to insert, it ends here. The keys of a paste (Ctrl+V, Shift+Insert, and
+// Ctrl+Shift+Insert, which pastes the selection) go to the box; the middle button's release,
+// which pastes the selection, to the box's viewport. (A drop offers its data before the box
+// takes it: one without a form is refused by the box itself.)
+bool pastesNothing(const QObject* receiver, const QEvent* event)
+{
+    if (!receiver->isWidgetType())
+        return false;
+    const auto* w = static_cast<const QWidget*>(receiver);
+    QClipboard::Mode mode = QClipboard::Clipboard;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (event->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<const QKeyEvent*>(event);
+        if (!editableTextArea(w) || !k->matches(QKeySequence::Paste))
+            return false;
+        if (clipboard->supportsSelection() && k->key() == Qt::Key_Insert &&
+            k->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier))
+            mode = QClipboard::Selection;
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        if (static_cast<const QMouseEvent*>(event)->button() != Qt::MiddleButton || !clipboard->supportsSelection())
+            return false;
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(w->parentWidget());
+        if (!area || area->viewport() != w || !editableTextArea(area))
+            return false;
+        mode = QClipboard::Selection;
+    } else {
+        return false;
+    }
+    const QMimeData* data = clipboard->mimeData(mode);
+    return data && data->formats().isEmpty();
+}
+
 // The property that marks a control answering while input is refused.
 constexpr char kAnswers[] = "velloquinAnswersWhileRefused";
 
@@ -144,6 +193,40 @@ bool typing(const QKeyEvent* k)
     return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isPrint(); });
 }
 
+// A key that opens a menu of the menu bar: Alt with a letter or figure (its shortcut, or the key
+// itself where no shortcut took it).
+bool opensMenu(const QEvent* event)
+{
+    constexpr Qt::KeyboardModifiers others = Qt::ControlModifier | Qt::MetaModifier;
+    if (event->type() == QEvent::Shortcut) {
+        const QKeySequence keys = static_cast<const QShortcutEvent*>(event)->key();
+        return keys.count() == 1 && (keys[0].keyboardModifiers() & Qt::AltModifier) &&
+               !(keys[0].keyboardModifiers() & others);
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto* k = static_cast<const QKeyEvent*>(event);
+    return (k->modifiers() & Qt::AltModifier) && !(k->modifiers() & others) &&
+           ((k->key() >= Qt::Key_0 && k->key() <= Qt::Key_9) || (k->key() >= Qt::Key_A && k->key() <= Qt::Key_Z));
+}
+
+// A key that ends an open menu: its item's letter, Return or Escape (not an arrow, nor a
+// modifier pressed alone).
+bool closesMenu(const QKeyEvent* k)
+{
+    switch (k->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        return true;
+    default:
+        break;
+    }
+    const QString text = k->text();
+    return !(k->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) && !text.isEmpty() &&
+           std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isPrint(); });
+}
+
 QWidget* widgetOfWindow(const QObject* window)
 {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -179,6 +262,16 @@ protected:
                               static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton;
         if (!isUserInput(event->type()) && !dragMove)
             return false;
+        if (event->type() == QEvent::MouseButtonPress)
+            m_inMenu = false; // a click closes a menu
+        if (m_inMenu && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+            // A menu key was refused: what the user typed for the menu it would have opened goes
+            // nowhere else (the "n" of Alt+L N is not typed into the box that has the focus), up to
+            // the key that would have closed it.
+            if (event->type() == QEvent::KeyPress && closesMenu(static_cast<QKeyEvent*>(event)))
+                m_inMenu = false;
+            return true;
+        }
         if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
             // A key goes to the window, then to its focus, then up to the focus's parents when the
             // focus leaves it: each step looks at the box itself, so a key the box passes on to
@@ -218,11 +311,14 @@ protected:
                 return false;
             }
         }
+        if (opensMenu(event))
+            m_inMenu = true;
         return true;
     }
 
 private:
     const QPointer<QWidget> m_modalBefore;
+    bool m_inMenu = false; // a menu key was refused, and the keys of its menu follow
     QPointer<QWidget> m_pressed; // a control that answers, pressed and not yet released
 };
 }
@@ -247,6 +343,11 @@ bool Application::notify(QObject* receiver, QEvent* event)
         return QApplication::notify(receiver, event);
     if (event->type() == QEvent::DeferredDelete && busy(receiver)) {
         hold(receiver);
+        return true;
+    }
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonRelease) &&
+        pastesNothing(receiver, event)) {
+        event->accept();
         return true;
     }
     bool result = false;

@@ -10,7 +10,9 @@ class QWidget;
 // waits until no event of the object, of its children or of its window is being handled. Every
 // window shown keeps its title bar on the screen (ui::keepTitleBarsOnScreen), one without a
 // minimise box is never left minimised (ui::keepUnminimisableInSight), and text on a background
-// the program set reads on it (ui::keepTextReadable).
+// the program set reads on it (ui::keepTextReadable). A paste into a text box of several lines
+// from a clipboard that holds nothing stops here, before the box: Qt 6.4's boxes end the program
+// on it.
 class Application : public QApplication {
 public:
     Application(int& argc, char** argv);
@@ -30,7 +32,9 @@ public:
     // refusal begins gets none either. Typing into a text box is not refused: its letters,
     // figures and editing keys (Backspace, Delete, Left, Right, Home, End) reach it as they come,
     // in order; Return, Escape, Tab and the keys held with Ctrl or Alt are commands, and wait no
-    // more than a click does.
+    // more than a click does. A menu key refused (Alt+L) takes the keys typed for its menu with
+    // it, up to the one that would have closed the menu (its item's letter, Return, Escape) or a
+    // click: none of them reaches a box.
     static void refuseUserInput(QObject* owner);
     // True while a refusal lives: a step walks something and lets the window answer meanwhile.
     // What the program starts of itself (a timer's work, a line a later start handed over) and

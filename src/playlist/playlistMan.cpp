@@ -650,6 +650,17 @@ void fillEntry(song& s, const Collected& c, bool guess, bool ownID, Known& known
     }
 }
 
+// The texts the block gave none of: what the entry took for them elsewhere (its tag, the
+// library, a guess from its path) is not written into the file by a save while it stands.
+void givenNone(song& s, const Collected& c)
+{
+    const std::pair<const QString*, const char*> texts[] = {
+        {&c.artist, "#VQ_ARTIST"}, {&c.album, "#VQ_ALBUM"}, {&c.title, "#VQ_TITLE"}, {&c.genre, "#VQ_GENRE"}};
+    for (const auto& [given, key] : texts)
+        if (given->isEmpty())
+            s.m3uGivenNone(key);
+}
+
 // The load's redraws and turns of the event loop. The load is a bulk change: the grid is drawn
 // with each song while the songs still fill its first page, then at most once a tenth of a
 // second as the window answers (see bulkChange), and once at the end: the list grows on screen,
@@ -697,15 +708,11 @@ private:
     std::optional<bulkChange> m_bulk;
 };
 
-// The lines read since the last entry, which go with the next one, and the later listings of
-// entries this load added (a song listed twice), which stay with their entries.
+// The lines read since the last entry, which go with the next one.
 struct Pending {
-    QString file;
     std::vector<song::m3uLine> lines;
     // The number of the line being read, from 1.
     int lineNum = 0;
-    // Later listings read since the last entry added: the entry they list, and the listing.
-    std::vector<std::pair<songPtr, song::m3uRepeat>> repeats;
 
     void add(const QString& line, song::m3uLine::Kind kind)
     {
@@ -713,33 +720,14 @@ struct Pending {
             lines.reserve(2); // an entry's title line, and the room its block takes after it
         lines.push_back({line, kind});
     }
-    // Hands the lines to the new entry, which comes next after the listings read before it.
+    // Hands the lines to the new entry.
     void giveTo(song& s, const QString& pathLine)
     {
         s.m3uLines(std::move(lines), pathLine);
         lines.clear();
-        attachRepeats(s.IDnum());
     }
-    // A listing not added. The entry it lists came from this file: the listing goes with it.
-    // Otherwise (an append of a file the list holds already) it is not this list's.
-    void notAdded(const QString& pathLine, const songPtr& listed, const Known& known)
-    {
-        if (listed && known.added.contains(listed.get())) {
-            song::m3uRepeat r{file, texts(), QString(), lineNum};
-            r.lines << pathLine;
-            repeats.emplace_back(listed, std::move(r));
-        }
-        lines.clear();
-    }
-    // The listings read since the last entry added go with the entries they list.
-    void attachRepeats(const QString& nextID)
-    {
-        for (auto& [listed, r] : repeats) {
-            r.nextID = nextID;
-            listed->addM3URepeat(std::move(r));
-        }
-        repeats.clear();
-    }
+    // A listing not added (an append of a file the list holds already): it is not this list's.
+    void notAdded() { lines.clear(); }
     QStringList texts() const
     {
         QStringList out;
@@ -770,7 +758,9 @@ void addEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, cons
         c.id = lib->IDnum();
     QString taken;
     const songPtr listed = known.listed(c.id, known.files, fileKey, taken);
-    const bool duplicate = listed != nullptr;
+    // A file listed again in the file being read (another player's repeat) is an entry of its own,
+    // under a number of its own; one the list held before this load adds nothing.
+    const bool duplicate = listed != nullptr && !known.added.contains(listed.get());
     if (!duplicate) {
         auto s = std::make_shared<song>();
         s->init(getSongCount() + 1, size, QString(), name, folder, offline, c.volume, QString());
@@ -786,8 +776,9 @@ void addEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, cons
         known.tellApart(*s, ownID, taken, pending.lineNum);
         known.add(s, true, &fileKey);
         pending.giveTo(*s, line);
+        givenNone(*s, c);
     } else {
-        pending.notAdded(line, listed, known);
+        pending.notAdded();
     }
     c = Collected();
     pace.entryAdded(!duplicate);
@@ -801,7 +792,7 @@ void addKeptEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, 
 {
     QString taken;
     const songPtr listed = known.listed(c.id, known.lines, line, taken);
-    const bool duplicate = listed != nullptr;
+    const bool duplicate = listed != nullptr && !known.added.contains(listed.get());
     if (!duplicate) {
         const QString address = line.trimmed().left(id3::kMaxText);
         const bool stream = toolBox::isHttpAddress(address);
@@ -819,8 +810,9 @@ void addKeptEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, 
         known.tellApart(*s, ownID, taken, pending.lineNum);
         known.add(s, true);
         pending.giveTo(*s, QString());
+        givenNone(*s, c);
     } else {
-        pending.notAdded(line, listed, known);
+        pending.notAdded();
     }
     c = Collected();
     pace.entryAdded(!duplicate);
@@ -950,7 +942,6 @@ ReadResult readPlaylist(const QString& file, const QStringList& lines, LoadPace&
     Collected c;
     Known known;
     Pending pending;
-    pending.file = file;
     qsizetype pathLines = 0, looked = 0;
     for (const QString& line : lines) {
         pathLines += tagText(line).startsWith('#') ? 0 : 1;
@@ -1070,7 +1061,6 @@ ReadResult readPlaylist(const QString& file, const QStringList& lines, LoadPace&
         pending.add(line, kind);
     }
     // Lines after the last entry: read and forgotten, but the file keeps them.
-    pending.attachRepeats(QString());
     if (current) {
         result.tail = pending.texts();
     } else {
@@ -1554,10 +1544,43 @@ struct SongLines {
 };
 
 // The text of the playlist's file `file` for the list as it is now, in UTF-8: the songs it holds
-// when this starts (the window answers meanwhile), with the file's own lines outside the entries
-// and the later listings of entries that came from that file. `where`, when given, gets where
-// each song's lines are.
-QByteArray playlistText(const QString& file, std::vector<SongLines>* where = nullptr)
+// when this starts (the window answers meanwhile), with the file's own lines outside the entries.
+// `where`, when given, gets where each song's lines are.
+QByteArray playlistText(const QString& file, std::vector<SongLines>* where = nullptr);
+
+// The path line of a file (a Windows path) in the form of another entry's line `form` of the
+// playlist `file`: relative to the playlist's folder, with the separator that line has, where
+// that line is relative; with the drive letter where it has one. "" for any other form, and
+// where the line made would not name the file when read (the host path is written then).
+QString lineInForm(const QString& path, const QString& form, const QString& file)
+{
+    if (form.isEmpty())
+        return QString();
+    const QString written = form.trimmed();
+    const bool driveForm = written.size() >= 3 && written.at(1) == ':' && written.at(0).isLetter();
+    const bool relative = !driveForm && !written.startsWith('/') && !written.startsWith('\\') &&
+                          !written.contains(u"://") && !written.startsWith(u"file:", Qt::CaseInsensitive);
+    QString line;
+    if (driveForm) {
+        line = drives::toShown(path);
+        if (written.at(2) == '/')
+            line.replace('\\', '/');
+    } else if (relative) {
+        const QString host = fs::host(path);
+        const qsizetype slash = file.lastIndexOf('\\');
+        const QString hostFolder = slash > 0 ? fs::host(file.left(slash)) : QString();
+        if (!host.startsWith('/') || !hostFolder.startsWith('/') || drives::holdsBytes(host) || host.trimmed() != host)
+            return QString();
+        line = QDir(hostFolder).relativeFilePath(host);
+        if (written.contains('\\') && !written.contains('/'))
+            line.replace('/', '\\');
+    } else {
+        return QString();
+    }
+    return entryPath(line, file) == path ? line : QString();
+}
+
+QByteArray playlistText(const QString& file, std::vector<SongLines>* where)
 {
     // The songs as they stand now, taken a part at a time as the window answers (a change of the
     // list meanwhile leaves the pass the songs as they stood).
@@ -1573,59 +1596,6 @@ QByteArray playlistText(const QString& file, std::vector<SongLines>* where = nul
     }
     const QStringList head = g_fileHead;
     const QStringList tail = g_fileTail;
-    // The later listings of entries (a song another player listed twice) go back to their
-    // places while the entry they list still comes before: read again, they add nothing, and
-    // the entry keeps its place and the title its own listing gives. Otherwise each goes right
-    // after its entry. Only into the file they came from.
-    // Only a list that holds such listings for this file needs the tables below: for a long list
-    // they are large, and costly to make and let go of.
-    bool repeats = false;
-    for (size_t i = 0; i < songs.size() && !repeats; ++i) {
-        for (const song::m3uRepeat& r : songs[i]->m3uRepeats())
-            repeats = repeats || r.file.compare(file, Qt::CaseInsensitive) == 0;
-        if ((i & 0xFFF) == 0xFFF)
-            answerIfDue();
-    }
-    std::vector<std::vector<const song::m3uRepeat*>> before, after;
-    if (repeats) {
-        before.resize(songs.size() + 1);
-        after.resize(songs.size());
-        QHash<QString, size_t> place;
-        for (size_t i = 0; i < songs.size(); ++i) {
-            place.insert(songs[i]->IDnum(), i);
-            if ((i & 0xFFF) == 0xFFF)
-                answerIfDue();
-        }
-        for (size_t i = 0; i < songs.size(); ++i) {
-            if ((i & 0xFFF) == 0xFFF)
-                answerIfDue();
-            for (const song::m3uRepeat& r : songs[i]->m3uRepeats()) {
-                if (r.file.compare(file, Qt::CaseInsensitive) != 0)
-                    continue;
-                // Before the entry that came next in the file (the end: after the last entry).
-                const auto next = r.nextID.isEmpty() ? place.cend() : place.constFind(r.nextID);
-                if (r.nextID.isEmpty())
-                    before[songs.size()].push_back(&r);
-                else if (next != place.cend() && *next > i)
-                    before[*next].push_back(&r);
-                else
-                    after[i].push_back(&r);
-            }
-        }
-        const auto byLine = [](const song::m3uRepeat* a, const song::m3uRepeat* b) { return a->lineNum < b->lineNum; };
-        for (auto& at : before)
-            std::sort(at.begin(), at.end(), byLine);
-        for (auto it = place.begin(); it != place.end();) {
-            for (int k = 0; k < 4096 && it != place.end(); ++k)
-                it = place.erase(it);
-            answerIfDue();
-        }
-    }
-    const auto writeRepeats = [](textOut& out, const std::vector<const song::m3uRepeat*>& repeats) {
-        for (const song::m3uRepeat* r : repeats)
-            for (const QString& line : r->lines)
-                out.writeLine(line);
-    };
     textOut out;
     // Room for a long list's text at once, its pages taken as it is written: grown as it fills,
     // the text of a million songs was copied into ever larger blocks, the window waiting.
@@ -1642,23 +1612,28 @@ QByteArray playlistText(const QString& file, std::vector<SongLines>* where = nul
         const auto namesFile = [&file](const QString& written, const QString& path) {
             return entryPath(written, file) == path || entryPath(written.trimmed(), file) == path;
         };
+        // An entry without such a line goes in the form of the file's own entries: that of the
+        // first one read from it that still names its file from here.
+        QString formOf;
+        for (size_t i = 0; i < songs.size() && formOf.isNull(); ++i) {
+            const QString& written = songs[i]->m3uPathLine();
+            if (!written.isEmpty() && namesFile(written, songs[i]->folder() + "\\" + songs[i]->longFilename()))
+                formOf = written;
+            if ((i & 0xFFF) == 0xFFF)
+                answerIfDue();
+        }
+        const auto listsForm = [&file, &formOf](const QString& path) { return lineInForm(path, formOf, file); };
         for (size_t i = 0; i < songs.size(); ++i) {
-            if (repeats)
-                writeRepeats(out, before[i]);
             const qsizetype start = out.bytes().size();
-            songs[i]->saveToM3U(out, namesFile);
+            songs[i]->saveToM3U(out, namesFile, listsForm);
             if (where)
                 where->push_back({start, out.bytes().size(), songs[i]});
-            if (repeats)
-                writeRepeats(out, after[i]);
             if (sinceEvents.elapsed() >= songList<song>::kSortTurnMs) {
                 listings.outside(doEvents);
                 sinceEvents.restart();
             }
         }
     }
-    if (repeats)
-        writeRepeats(out, before[songs.size()]);
     for (const QString& line : tail)
         out.writeLine(line);
     letGoOfSongs(songs);

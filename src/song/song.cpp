@@ -602,7 +602,6 @@ void song::cloneSelf(song& s, int simplicityLevel)
         mine.copyPath = theirs.copyPath;
         mine.playlistLine = theirs.playlistLine;
         mine.m3uLines = theirs.m3uLines;
-        mine.m3uRepeats = theirs.m3uRepeats;
         mine.m3uPathLine = theirs.m3uPathLine;
         mine.m3uTitle = theirs.m3uTitle;
         mine.m3uLongLines = theirs.m3uLongLines;
@@ -1351,6 +1350,16 @@ int song::m3uOwnField(const QString& key)
     return -1;
 }
 
+void song::m3uGivenNone(const QString& key)
+{
+    const int field = m3uOwnField(key);
+    if (field < 0)
+        return;
+    const QString value = text(songTexts::Field(field));
+    if (!value.isEmpty())
+        extraToSet().m3uLongLines.push_back({key + ":", value});
+}
+
 void song::m3uLines(std::vector<m3uLine> lines, const QString& pathLine)
 {
     // The program's lines go where its file had them: the title line in place of the last one
@@ -1416,13 +1425,13 @@ void song::forgetM3U()
         return;
     extraFields& e = extraToSet();
     e.m3uLines.clear();
-    e.m3uRepeats.clear();
     e.m3uPathLine.clear();
     e.m3uTitle.clear();
     e.m3uLongLines.clear();
 }
 
-void song::saveToM3U(textOut& f, const std::function<bool(const QString&, const QString&)>& writtenPathNames)
+void song::saveToM3U(textOut& f, const std::function<bool(const QString&, const QString&)>& writtenPathNames,
+                     const std::function<QString(const QString&)>& listsForm)
 {
     // The "#EXTINF:" line another program wrote keeps its length and attributes; while the title
     // is the one the entry had when it was read, the whole line stays as it was.
@@ -1486,8 +1495,14 @@ void song::saveToM3U(textOut& f, const std::function<bool(const QString&, const 
         f.writeLine(extra().m3uPathLine);
         return;
     }
-    // Other players on this machine open the file too: the host path, where a drive maps the song.
     const QString path = folder() + "\\" + longFilename();
+    if (listsForm) {
+        if (const QString line = listsForm(path); !line.isEmpty()) {
+            f.writeLine(line);
+            return;
+        }
+    }
+    // Other players on this machine open the file too: the host path, where a drive maps the song.
     const QString host = fs::host(path);
     if (!host.startsWith('/')) {
         f.writeLine(oneLine(drives::toShown(path)));
@@ -1902,23 +1917,24 @@ QString song::findPlayableFile()
     return {};
 }
 
-void song::play(bool doNotShowPlayer)
+bool song::play(bool doNotShowPlayer)
 {
     const QString path = findPlayableFile();
     if (path.isEmpty()) {
-        QString text = "Could not play " + title() + " (" + drives::toShown(storedLongFilename()) +
-                       ")\r\nThe file cannot be located.";
-        if (m_offline)
+        QString text = doNotShowPlayer ? QString("Could not play the song: the file cannot be located.")
+                                       : "Could not play " + title() + " (" + drives::toShown(storedLongFilename()) +
+                                             ")\r\nThe file cannot be located.";
+        if (m_offline && !doNotShowPlayer)
             text += "\r\nPerhaps the disc (" + volumeLabel() + ") is not in the drive, or is being used as a coaster?";
         dialogs::msgBox(text, dialogs::vbOKOnly);
-        return;
+        return false;
     }
     if (getFileType().toLower() == u"cda" && IDnum() != toolBox::getCDABytes(fullFilenameWithPath(false))) {
         const int answer = dialogs::msgBox("I think you swapped discs on me, this cd track appears to be from a "
                                            "different disc.\r\nPlay anyway?",
                                            dialogs::vbYesNo);
         if (answer == dialogs::vbNo)
-            return;
+            return false;
     }
     // The status line and the caption tell what plays once it does.
     const QString status = "Now Playing " + artist() + "-" + album() + "-" + title();
@@ -1931,16 +1947,18 @@ void song::play(bool doNotShowPlayer)
     };
     const mainModule::SongPlayer player = mainModule::songPlayerForPlay();
     if (player == mainModule::SongPlayer::Dropped)
-        return;
+        return false;
     if (player == mainModule::SongPlayer::System) {
         // The desktop's opener may take seconds, and the user may ask for another song
         // meanwhile: only the last one asked says what plays.
         const int play = toolBox::askPlay();
-        if (toolBox::openWithSystemPlayer("song.play", path) && toolBox::lastPlayAsked(play))
+        if (!toolBox::openWithSystemPlayer("song.play", path))
+            return false;
+        if (toolBox::lastPlayAsked(play))
             announce();
-        return;
+        return true;
     }
-    appLinks::get().playURL(path, !doNotShowPlayer, announce);
+    return appLinks::get().playURL(path, !doNotShowPlayer, announce);
 }
 
 QString song::durationText(double seconds)

@@ -210,19 +210,11 @@ public:
     const std::vector<m3uLine>& m3uLines() const { return extra().m3uLines; }
     QString m3uPathLine() const { return extra().m3uPathLine; }
     void m3uLines(std::vector<m3uLine> lines, const QString& pathLine);
-    // A later listing of this entry in its file (a song another player listed twice): the file
-    // (a Windows path), the lines read since the entry before it, as written, its path line last;
-    // the entry that came next in the file ("" when none did); its place among the file's lines.
-    // It stays with this entry (a trash or restore takes it along), and goes back into that file
-    // only: from another folder its path might name another file.
-    struct m3uRepeat {
-        QString file;
-        QStringList lines;
-        QString nextID;
-        int lineNum = 0;
-    };
-    const std::vector<m3uRepeat>& m3uRepeats() const { return extra().m3uRepeats; }
-    void addM3URepeat(m3uRepeat repeat) { extraToSet().m3uRepeats.push_back(std::move(repeat)); }
+    // The file gave no value for the text of that key ("#VQ_ARTIST", "#VQ_ALBUM", "#VQ_TITLE",
+    // "#VQ_GENRE"): the one the entry took elsewhere (its tag, the library, a guess from its path)
+    // goes back into the file as none while the entry keeps it, so a save of an unchanged entry
+    // writes no value the file did not hold. Given after m3uLines.
+    void m3uGivenNone(const QString& key);
     // Forgets the lines of the playlist file (a copy of the song for another list).
     void forgetM3U();
     // The title an "#EXTINF:" line gives: the text after its first "," outside double quotes
@@ -308,8 +300,12 @@ public:
     // the path) among the lines its file held (m3uLines). The path line as written goes back when
     // writtenPathNames says it still names the song's file (folder, "\\" and long name) from
     // the file being written; otherwise the host path.
+    // An entry without a path line that still names its file goes in the list's own form where
+    // listsForm gives one for its path (relative to the list's folder, as the list's other
+    // entries are written), else as the host path.
     void saveToM3U(textOut& f,
-                   const std::function<bool(const QString& written, const QString& path)>& writtenPathNames = {});
+                   const std::function<bool(const QString& written, const QString& path)>& writtenPathNames = {},
+                   const std::function<QString(const QString& path)>& listsForm = {});
     void addToWMPPlaylist(textOut& f);
     void addToHTMLFile(textOut& f, const QStringList& strFields);
 
@@ -342,7 +338,10 @@ public:
     void guessSongTitle();
     void guessArtistName();
     void guessAlbumName();
-    void play(bool doNotShowPlayer);
+    // Plays the file; true once a player has it. Played without the player window (the game),
+    // nothing names the song: not the status line, the caption, nor a message that it cannot be
+    // played.
+    bool play(bool doNotShowPlayer);
     // A path at which the file exists, trying the other drive letters for a moved disc; "" when none.
     QString findPlayableFile();
     // Measures the duration and stores it as "m:ss".
@@ -426,7 +425,6 @@ private:
         QString copyPath;
         QString playlistLine;
         std::vector<m3uLine> m3uLines;
-        std::vector<m3uRepeat> m3uRepeats;
         QString m3uPathLine;
         // The title the entry had when its lines were read.
         QString m3uTitle;

@@ -8,6 +8,7 @@
 #include "platform/runtime.h"
 #include "platform/textfile.h"
 #include "support/fullDisk.h"
+#include "support/looks.h"
 #include "support/loopMeter.h"
 #include <QApplication>
 #include <QCheckBox>
@@ -229,6 +230,39 @@ TEST_F(Status, WithoutFadingTheTextIsBlackAndRecorded)
     EXPECT_EQ(lb->text(), "second");
     EXPECT_EQ(lb->palette().color(QPalette::WindowText), QColor(0, 0, 0));
     EXPECT_EQ(frmLog::get()->text(), "\r\n---10:20:30---\r\nfirst\r\n---\r\n---10:20:30---\r\nsecond\r\n---");
+}
+
+// Notices the user did not ask for stand on the status line one after the other, each for its
+// reading time, before the start's own message; after the start an answer to the user shows at
+// once, and a notice that waits comes once the answer has stood.
+TEST_F(Status, NoticesStandInTurnAndAWaitingOneComesAfterTheUsersAnswer)
+{
+    frmSettings::get()->chkNoDissolve->setChecked(true);
+    QLabel* lb = frmMain::get()->lbStatus;
+    const auto next = [lb](const QString& from) -> std::string {
+        lookUntil([&] { return lb->text() != from; }, 400);
+        return lb->text().toStdString();
+    };
+    mainModule::setStarting(true);
+    mainModule::setNotice("one");
+    mainModule::setNotice("two");
+    mainModule::setStatus("the library opened", false);
+    EXPECT_EQ(lb->text(), "one");
+    EXPECT_EQ(next("one"), "two");
+    mainModule::setStarting(false);
+    mainModule::setNotice("three");
+    EXPECT_EQ(lb->text(), "two");
+    mainModule::setStatus("an answer", false);
+    EXPECT_EQ(lb->text(), "an answer");
+    EXPECT_EQ(next("an answer"), "three");
+    const QString log = frmLog::get()->text();
+    QStringList order;
+    for (const char* said : {"one", "two", "the library opened", "three", "an answer"})
+        order << QString::number(log.indexOf("\r\n" + QString(said) + "\r\n"));
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end(), [](const QString& a, const QString& b) {
+        return a.toInt() < b.toInt();
+    })) << order.join(' ').toStdString();
+    EXPECT_FALSE(order.contains("-1")) << order.join(' ').toStdString();
 }
 
 TEST_F(Status, FadeStepsThroughTheGreys)

@@ -12,6 +12,7 @@
 #include "platform/events.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
+#include <QProcess>
 #include <QTimer>
 #include "podcasts/rssMan.h"
 #include "platform/textfile.h"
@@ -200,6 +201,42 @@ TEST_F(SettingsStore, LoadThenSaveLeavesTheStoreUnchanged)
     EXPECT_FALSE(readFile(registry::filePath()).contains('\n'));
     frmMain::get()->setDynsLocked(true);
     mixDiscMan::setBurnAfterSync(false);
+}
+
+// A copy's save writes of the dialog's settings only those it changed: settings another program
+// edited in the file while the copy ran (the encoder script, the import folder, a confirmation)
+// keep that program's values; the copy's own change is written, and so is a later change of one
+// of those settings in this copy.
+TEST_F(SettingsStore, ASaveWritesOnlyTheDialogsSettingsThisCopyChanged)
+{
+    mainModule::loadSettings();
+    ASSERT_TRUE(mainModule::saveSettings()); // every key stored
+    frmSettings::unload();
+    frmMain::unload();
+    mainModule::loadSettings(); // a copy starts
+    f()->chkConfirmMove->setChecked(false);
+
+    // Another program edits the file meanwhile, saving it by rename as editors do.
+    QProcess sed;
+    sed.start("sed", {"-i", "-e", "s/^encoder=.*/encoder=lame --preset extreme $I $O/", "-e",
+                      "s/^libHDDCopyPath=.*/libHDDCopyPath=E:\\\\Elsewhere/", "-e", "s/^delete=1$/delete=0/",
+                      registry::filePath()});
+    ASSERT_TRUE(sed.waitForFinished(60000));
+    ASSERT_EQ(sed.exitCode(), 0) << sed.readAllStandardError().toStdString();
+
+    ASSERT_TRUE(mainModule::saveSettings()); // the copy's end
+    EXPECT_EQ(get("plugins", "encoder").toStdString(), "lame --preset extreme $I $O");
+    EXPECT_EQ(get("fileCopying", "libHDDCopyPath").toStdString(), "E:\\Elsewhere");
+    EXPECT_EQ(get("confirmations", "delete").toStdString(), "0");
+    EXPECT_EQ(get("confirmations", "move").toStdString(), "0");
+
+    // Changed by this copy later, it is written.
+    f()->setPluginScript(1, "encode $I");
+    f()->txtLibHDDCopyPath->setText("E:\\Mine");
+    ASSERT_TRUE(mainModule::saveSettings());
+    EXPECT_EQ(get("plugins", "encoder").toStdString(), "encode $I");
+    EXPECT_EQ(get("fileCopying", "libHDDCopyPath").toStdString(), "E:\\Mine");
+    EXPECT_EQ(get("confirmations", "delete").toStdString(), "0");
 }
 
 TEST_F(SettingsStore, StoredValuesOfTheWrongKindAreReadAsTheLoadSays)

@@ -152,6 +152,44 @@ TEST_F(StartUp, TheLibraryMessageStandsInFullBeforeTheFirstTip)
     libraryMan::closeLibrary(false);
 }
 
+namespace {
+// Another user's program holding the name this install's running copy is found by: a sleep of
+// user nobody, which took the name before it began. Root only starts it.
+class OtherUsersName {
+public:
+    explicit OtherUsersName(const QString& settingsFile)
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = singleRun::serverName(settingsFile).toUtf8();
+        std::memcpy(address.sun_path + 1, name.constData(), size_t(name.size()));
+        const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+        m_holder.setChildProcessModifier([address, length] {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0 || fd < 0 ||
+                ::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 || ::listen(fd, 16) != 0)
+                ::_exit(125);
+        });
+        m_holder.start("sleep", {"300"});
+        m_started = m_holder.waitForStarted();
+    }
+    ~OtherUsersName()
+    {
+        m_holder.kill();
+        m_holder.waitForFinished();
+        singleRun::release();
+    }
+    bool started() const { return m_started; }
+    QString why() { return m_holder.errorString(); }
+
+private:
+    QProcess m_holder;
+    bool m_started = false;
+};
+
+constexpr const char* kAloneSaid = "nother user's program holds the name this install's running copy is found by";
+} // namespace
+
 // A start that runs alone, because another user's program holds the name this install's running
 // copy is found by, says so where the user looks: on the status line, where it stands before the
 // start's own messages (and in the log).
@@ -162,35 +200,75 @@ TEST_F(StartUp, AStartThatRunsAloneSaysSoOnTheStatusLine)
     frmSettings* s = frmSettings::get();
     setCheckbox("general", "autoLoadLibrary", s->chkAutoLoadLibrary, false);
     setCheckbox("confirmations", "checkUpdates", s->chkCheckUpdate, false);
-    // The other user's program: a sleep of user nobody, which took the name before it began.
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray name = singleRun::serverName(registry::filePath()).toUtf8();
-    std::memcpy(address.sun_path + 1, name.constData(), size_t(name.size()));
-    const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-    QProcess holder;
-    holder.setChildProcessModifier([address, length] {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0 || fd < 0 ||
-            ::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 || ::listen(fd, 16) != 0)
-            ::_exit(125);
-    });
-    holder.start("sleep", {"300"});
-    ASSERT_TRUE(holder.waitForStarted()) << holder.errorString().toStdString();
-    const auto gone = qScopeGuard([&] {
-        holder.kill();
-        holder.waitForFinished();
-        singleRun::release();
-    });
+    OtherUsersName other(registry::filePath());
+    ASSERT_TRUE(other.started()) << other.why().toStdString();
     ASSERT_EQ(singleRun::claim(QString()), singleRun::Start::Alone);
 
     mainModule::Main(QString());
     const QString line = frmMain::get()->lbStatus->text();
-    EXPECT_TRUE(line.contains("nother user's program holds the name this install's running copy is found by"))
-        << line.toStdString();
+    EXPECT_TRUE(line.contains(kAloneSaid)) << line.toStdString();
     EXPECT_TRUE(line.endsWith("Velloquin cannot tell whether another copy runs with these settings, and runs."))
         << line.toStdString();
     EXPECT_TRUE(QString::fromUtf8(debugLogBytes()).contains("another user's program holds the name"));
+}
+
+// Such a start before the sound server is up has two things to say that the user did not ask
+// for: each stands on the status line in turn, the first still there 2 and 5 seconds after the
+// start, the second after it, neither taking the other's place.
+TEST_F(StartUp, AStartThatRunsAloneWithoutSoundSaysBothInTurn)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "a process of another user is started as root only";
+    mainModule::setFadeHook({});
+    rt::setClock({});
+    rt::setTickSource({});
+    const QByteArray server = qgetenv("PULSE_SERVER");
+    const auto restore = qScopeGuard([server] {
+        if (server.isNull())
+            qunsetenv("PULSE_SERVER");
+        else
+            qputenv("PULSE_SERVER", server);
+        MediaPlayer::setSilentBackend(true);
+        MediaPlayer::forgetBackendCheck();
+    });
+    qputenv("PULSE_SERVER", ("unix:" + tmp("no-such-server")).toUtf8());
+    MediaPlayer::setSilentBackend(false);
+    MediaPlayer::forgetBackendCheck();
+    frmSettings* s = frmSettings::get();
+    setCheckbox("general", "autoLoadLibrary", s->chkAutoLoadLibrary, false);
+    setCheckbox("confirmations", "checkUpdates", s->chkCheckUpdate, false);
+    registry::saveSetting("velloquin", "general", "songPlayer", "0");
+    OtherUsersName other(registry::filePath());
+    ASSERT_TRUE(other.started()) << other.why().toStdString();
+    ASSERT_EQ(singleRun::claim(QString()), singleRun::Start::Alone);
+
+    QElapsedTimer clock;
+    clock.start();
+    mainModule::Main(QString());
+    QLabel* line = frmMain::get()->lbStatus;
+    const QString fallback = "The built-in player cannot play on this computer (";
+    QString history, at2, at5;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QString now = line->text() + (mainModule::statusFading() ? " (fading)" : "");
+        if (!history.endsWith(now + "\n"))
+            history += QString::number(clock.elapsed()) + " ms: " + now + "\n";
+        if (at2.isNull() && clock.elapsed() >= 2000)
+            at2 = line->text();
+        if (at5.isNull() && clock.elapsed() >= 5000)
+            at5 = line->text();
+    });
+    watch.start(2);
+    // Looks 50 ms apart: the first notice stands for its reading time (some 8 s), then the second.
+    lookUntil([&] { return line->text().startsWith(fallback) && !at5.isNull(); }, 400);
+    watch.stop();
+    EXPECT_TRUE(at2.contains(kAloneSaid)) << history.toStdString();
+    EXPECT_TRUE(at5.contains(kAloneSaid)) << history.toStdString();
+    EXPECT_TRUE(line->text().startsWith(fallback)) << "the second notice never came\n" << history.toStdString();
+    // In the status log, both, in the order given.
+    const QString log = frmLog::get()->text();
+    EXPECT_LT(log.indexOf(kAloneSaid), log.indexOf(fallback));
+    EXPECT_TRUE(mainModule::noWMP());
 }
 
 // Started before the sound server is up (a desktop's autostart, a remote session): this run

@@ -1,4 +1,5 @@
 #include "app/installLinks.h"
+#include "clipboardOwner.h"
 #include "desktopSession.h"
 #include "platform/Application.h"
 #include "platform/display.h"
@@ -11,6 +12,9 @@
 // names the run's folder): that process chooses its display as the program does.
 int main(int argc, char** argv)
 {
+    // Run again as another program holding the clipboard.
+    if (const int owner = clipboardOwner::runIfOwner(argc, argv); owner >= 0)
+        return owner;
     const OwnFolders folders; // before the desktop starts: it keeps its files there
     const bool onWayland = !qEnvironmentVariableIsEmpty("VQ_WAYLAND_RUN");
     if (onWayland)

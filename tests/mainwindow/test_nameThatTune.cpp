@@ -1,5 +1,9 @@
 #include "mainWindowTest.h"
 #include "platform/registry.h"
+#include "core/frmLog.h"
+#include "core/mainModule.h"
+#include <QDir>
+#include <QTimer>
 
 using namespace dialogs;
 
@@ -10,6 +14,7 @@ protected:
         QString title, artist, album;
         QStringList remixes;
         bool offline = false;
+        bool gone = false; // its file is not there
     };
     // A library whose songs have files (ID numbers "id1", "id2", ...).
     void openSongs(const std::vector<Rec>& recs)
@@ -18,7 +23,8 @@ protected:
         int i = 0;
         for (const Rec& r : recs) {
             ++i;
-            writeFile(tmp("music/s" + QString::number(i) + ".mp3"), "x");
+            if (!r.gone)
+                writeFile(tmp("music/s" + QString::number(i) + ".mp3"), "x");
             b += "<song>\r\n IDnum:id" + QByteArray::number(i) + "\r\n artist:" + r.artist.toUtf8() + "\r\n album:" +
                  r.album.toUtf8() + "\r\n title:" + r.title.toUtf8() + "\r\n path:" + win(tmp("music")).toUtf8() +
                  "\r\n longFilename:s" + QByteArray::number(i) + ".mp3\r\n offline:" + (r.offline ? "true" : "false") +
@@ -177,4 +183,84 @@ TEST_F(NameThatTune, ReopeningTheWindowShowsTheHighScoreAndTheKeptScore)
     f->menuClick("mnuLibPlayNameTune");
     QApplication::processEvents();
     EXPECT_FALSE(frmNameTune::exists());
+}
+
+// A song whose file is gone is passed over before its round: every round plays a song that is
+// there, and no message, status line or log names a song that was passed over. Once only such
+// songs are left, the game ends as when every song has been played.
+TEST_F(NameThatTune, SongsWhoseFilesAreGoneArePassedOverUnnamed)
+{
+    openSongs({{"Lost One", "A", "B", {}, false, true},
+               {"Lost Two", "A", "B", {}, false, true},
+               {"Here", "A", "B"},
+               {"Lost Three", "A", "B", {}, false, true}});
+    frmNameTune* g = frmNameTune::get();
+    g->activate();
+    ASSERT_TRUE(frmNameTune::exists());
+    g->newRound();
+    ASSERT_TRUE(g->currentSong());
+    EXPECT_EQ(g->currentSong()->title(), "Here");
+    EXPECT_TRUE(g->tmrTick->isActive());
+    EXPECT_EQ(frmPlayer::get()->wmp->URL(), win(tmp("music")) + "\\s3.mp3");
+    EXPECT_TRUE(g->txtTitle->text().isEmpty());
+    guess(g, "Here", "", "");
+    EXPECT_EQ(g->currentScore(), 30);
+
+    expectMsgBox("I'm bored of this game now... maybe later..", vbOK);
+    g->newRound();
+    EXPECT_FALSE(frmNameTune::exists());
+    EXPECT_EQ(asked().size(), 1) << asked().join(" | ").toStdString();
+    const QString said = asked().join('\n') + frmLog::get()->text() + f->lbStatus->text() + f->windowTitle() +
+                         QString::fromUtf8(readFile(home() + "/debug.log"));
+    for (const char* title : {"Lost One", "Lost Two", "Lost Three"})
+        EXPECT_FALSE(said.contains(title)) << title;
+}
+
+// Played for the game, a song whose file cannot be found is not named by the message that says
+// so, and no round starts; played from a list it is named.
+TEST_F(NameThatTune, AHiddenPlayThatCannotFindItsFileDoesNotNameTheSong)
+{
+    openSongs({{"Secret Title", "Who", "Where", {}, false, true}});
+    songPtr s = libraryMan::getSongReference("id1");
+    expectMsgBox("Could not play the song: the file cannot be located.", vbOK);
+    EXPECT_FALSE(s->play(true));
+    expectMsgBox("Could not play Secret Title (", vbOK);
+    EXPECT_FALSE(s->play(false));
+    ASSERT_EQ(asked().size(), 2);
+    EXPECT_FALSE(asked()[0].contains("Secret") || asked()[0].contains("s1.mp3")) << asked()[0].toStdString();
+}
+
+// With the music drive gone, the game's look for a song it can play says how far it has got on
+// the status line while the window answers, and the refusal follows; the line is as it was after.
+TEST_F(NameThatTune, ALongLookForAPlayableSongShowsItsProgress)
+{
+    constexpr int kSongs = 20000;
+    QByteArray b = "<ver>3.7.3</ver>\r\n";
+    for (int i = 1; i <= kSongs; ++i)
+        b += "<song>\r\n IDnum:id" + QByteArray::number(i) + "\r\n title:Song " + QByteArray::number(i) +
+             "\r\n path:E:\\Music\\Album " + QByteArray::number(i / 10) + "\r\n longFilename:Song " +
+             QByteArray::number(i) + ".mp3\r\n offline:false\r\n</song>\r\n";
+    writeFile(tmp("big.vql"), b);
+    libraryMan::openLibrary(win(tmp("big.vql")));
+    ASSERT_EQ(libraryMan::getSongCount(), kSongs);
+    ASSERT_TRUE(QDir(playerDir()).removeRecursively()); // the drive the music is on is gone
+    mainModule::setStatus("before", false);
+    QStringList seen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (seen.isEmpty() || seen.last() != f->lbStatus->text())
+            seen << f->lbStatus->text();
+    });
+    watch.start(0);
+    expectMsgBox("Cannot play Name That Tune because your library does not have any online songs.", [&] {
+        watch.stop();
+        return int(vbOK);
+    });
+    frmNameTune::get()->activate();
+    EXPECT_FALSE(frmNameTune::exists());
+    const QStringList progress = seen.filter("Looking for a song file that can be played... ");
+    EXPECT_FALSE(progress.isEmpty()) << seen.join(" | ").toStdString();
+    if (!progress.isEmpty())
+        EXPECT_TRUE(progress.last().endsWith(" of " + QString::number(kSongs))) << progress.last().toStdString();
+    EXPECT_EQ(f->lbStatus->text(), "before");
 }

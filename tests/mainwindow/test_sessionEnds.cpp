@@ -11,7 +11,9 @@
 #include "support/feedServer.h"
 #include "library/trashMan.h"
 #include "platform/Application.h"
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QProcess>
@@ -205,6 +207,58 @@ TEST_F(SessionEnds, AFeedsListIsKeptOnlyWhenItsFeedsAreNotThoseOfItsFile)
     rssMan::saveFeedsList();
     EXPECT_FALSE(QFile::exists(tmp("recovered-feeds.rfl")));
     EXPECT_EQ(recoveryMan::keepUnsavedLists(), QStringList());
+    rssMan::reset();
+}
+
+// With no drive letter over the settings folder (the lists on a player's drive, nothing mapped at
+// "/"), the lists kept at an end still go beside the settings file, not into the working folder,
+// and the next start offers them back from there whole.
+TEST_F(SessionEnds, ListsKeptBesideASettingsFileNoDriveHoldsComeBackFromThere)
+{
+    qputenv("VELLOQUIN_DRIVES", QString("D=%1:CDRom:AUDIOCD;E=%2:USB:PLAYER1").arg(cdDir(), playerDir()).toUtf8());
+    drives::reload();
+    const QString settingsFolder = QFileInfo(registry::filePath()).absolutePath();
+    ASSERT_TRUE(drives::toWindows(settingsFolder).isEmpty()) << "the settings folder has a drive letter";
+    writeFile(playerDir() + "/m/Song.mp3", "x");
+    writeFile(playerDir() + "/lib.vql",
+              "<ver>3.7.3</ver>\r\n<song>\r\n IDnum:id1\r\n title:Song\r\n path:E:\\m\r\n longFilename:Song.mp3\r\n</song>\r\n");
+    libraryMan::openLibrary("E:\\lib.vql");
+    ASSERT_EQ(libraryMan::getSongCount(), 1);
+    libraryMan::songAt(1)->rating(40);
+    libraryMan::setDirty(true);
+    writeFile(playerDir() + "/list.m3u", "#EXTM3U\r\nm\\Song.mp3\r\n");
+    playlistMan::loadPlaylistContents("E:\\list.m3u");
+    ASSERT_EQ(playlistMan::getSongCount(), 1);
+    playlistMan::setDirty(true);
+    rssMan::rssFeed a, b;
+    a.url = "http://127.0.0.1:9/a.xml";
+    b.url = "http://127.0.0.1:9/b.xml";
+    textfile::writeLines("E:\\feeds.rfl", rssMan::feedsListText(QVector<rssMan::rssFeed>{a, b}));
+    ASSERT_TRUE(rssMan::openRecoveredFeedsList("E:\\feeds.rfl", "E:\\feeds.rfl"));
+    rssMan::removeFeed(b.url);
+
+    const QStringList kept = recoveryMan::keepUnsavedLists();
+    EXPECT_EQ(kept, QStringList({"library", "playlist", "feeds list"}));
+    for (const char* name : {"recovered-library.vql", "recovered-playlist.m3u", "recovered-feeds.rfl"}) {
+        EXPECT_TRUE(QFile::exists(settingsFolder + "/" + name)) << name;
+        EXPECT_FALSE(QFile::exists(QDir::currentPath() + "/\\" + name)) << name;
+    }
+
+    // The next start offers each back.
+    libraryMan::closeLibrary(false);
+    playlistMan::reset();
+    rssMan::reset();
+    expectMsgBox("Velloquin ended before the library [E:\\lib.vql] was saved", dialogs::vbYes);
+    expectMsgBox("Velloquin ended before the playlist [E:\\list.m3u] was saved", dialogs::vbYes);
+    expectMsgBox("Velloquin ended before the feeds list [E:\\feeds.rfl] was saved", dialogs::vbYes);
+    EXPECT_TRUE(recoveryMan::offerRecoveredLists());
+    ASSERT_EQ(libraryMan::getSongCount(), 1);
+    EXPECT_EQ(libraryMan::songAt(1)->rating(), 40);
+    EXPECT_EQ(libraryMan::getLibraryFile(), "E:\\lib.vql");
+    ASSERT_EQ(playlistMan::getSongCount(), 1);
+    EXPECT_EQ(playlistMan::getSongReference(1)->folder(), "E:\\m");
+    EXPECT_EQ(rssMan::getFeedsListFile(), "E:\\feeds.rfl");
+    EXPECT_EQ(rssMan::feedsListLines(), rssMan::feedsListText(QVector<rssMan::rssFeed>{a}));
     rssMan::reset();
 }
 

@@ -105,6 +105,51 @@ TEST_F(WorkWhileWindowAnswers, TheDuplicateToolKeepsTheLibraryWholeWhileTheWindo
     EXPECT_EQ(libraryMan::getSongCount(), 2999);
 }
 
+// A menu key refused while a tool runs sends nothing on: the item's letter that follows it (Alt+L
+// N) is not typed into the search box, which has the focus, and no command runs; what is typed
+// after it reaches the box.
+TEST_F(WorkWhileWindowAnswers, ARefusedMenuKeyTakesTheKeysOfItsMenuWithIt)
+{
+    openNumbered(3000);
+    f->show();
+    f->activateWindow();
+    f->txtFilter->setFocus();
+    int turns = 0;
+    QString typed;
+    QTimer during;
+    during.setSingleShot(true);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        ++turns;
+        QTest::keyClick(f->txtFilter, Qt::Key_L, Qt::AltModifier);
+        QTest::keyClick(f->txtFilter, Qt::Key_Down); // moves within the menu that did not open
+        QTest::keyClick(f->txtFilter, Qt::Key_N);
+        QTest::keyClicks(f->txtFilter, "ab");
+        typed = f->txtFilter->text();
+    });
+    during.start(0);
+    letTheClockPass();
+    f->menuClick("mnuLibFindDupID");
+    EXPECT_EQ(turns, 1);
+    EXPECT_EQ(typed.toStdString(), "ab");
+    EXPECT_EQ(f->txtFilter->text().toStdString(), "ab");
+    EXPECT_EQ(libraryMan::getSongCount(), 3000);
+    EXPECT_TRUE(asked().isEmpty()) << asked().join(" | ").toStdString();
+
+    // Escape closes the menu that did not open: the typing after it reaches the box.
+    f->txtFilter->clear();
+    during.disconnect();
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        QTest::keyClick(f->txtFilter, Qt::Key_L, Qt::AltModifier);
+        QTest::keyClick(f->txtFilter, Qt::Key_Escape);
+        QTest::keyClicks(f->txtFilter, "cd");
+        typed = f->txtFilter->text();
+    });
+    during.start(0);
+    letTheClockPass();
+    f->menuClick("mnuLibFindDupID");
+    EXPECT_EQ(typed.toStdString(), "cd");
+}
+
 // Each of the other steps that walk a list and let the window answer after each song holds the
 // user's drags and Return the same way, and takes the typing. (A sort by a column turns the loop
 // only on a list large enough to take its time: its own test holds the commands there.)

@@ -123,7 +123,7 @@ TEST_F(OtherPlayersLists, PlayingKeepsEveryLineTheProgramDoesNotOwnAsWrittenInIt
          "#EXTM3U\n# made by another player\n\n#EXTINF:201,Song A\n../music/a.mp3\n\n#EXTINF:180,Song B\n"
          "../music/sub/b.mp3\n# end of list\n",
          {"Song A", "Song B"}},
-        {"a song listed twice", "twice.m3u", "music/a.mp3\nmusic/a.mp3\nmusic/sub/b.mp3\n", {"A", "B"}},
+        {"a song listed twice", "twice.m3u", "music/a.mp3\nmusic/sub/b.mp3\nmusic/a.mp3\n", {"A", "B", "A"}},
         {"header attributes, album and artist lines, a stream", "iptv.m3u",
          "#EXTM3U url-tvg=\"http://127.0.0.1:9/guide.xml\"\n#EXTINF:-1 tvg-id=\"r\",Radio\nhttp://127.0.0.1:9/radio\n"
          "#EXTALB:Album A\n#EXTART:Artist A\n#EXTINF:201,Song A\nmusic/a.mp3\n#EXTINF:180,Song B\nmusic/sub/b.mp3\n",
@@ -172,7 +172,7 @@ TEST_F(OtherPlayersLists, PlayingKeepsEveryLineTheProgramDoesNotOwnAsWrittenInIt
     }
 }
 
-TEST_F(OtherPlayersLists, AnEditedTitleKeepsTheLengthAndAttributesOfItsLineAndNewSongsGoAsHostPaths)
+TEST_F(OtherPlayersLists, AnEditedTitleKeepsTheLengthAndAttributesOfItsLineAndNewSongsGoInTheListsForm)
 {
     writeFile(tmp("lists/attr.m3u"), "#EXTM3U\n#PLAYLIST:Road Trip\n#EXTINF:201 tvg-id=\"a.1\" group-title=\"Rock, "
                                      "Pop\",Song A\n#EXTGRP:Rock\n../music/a.mp3\n");
@@ -189,17 +189,95 @@ TEST_F(OtherPlayersLists, AnEditedTitleKeepsTheLengthAndAttributesOfItsLineAndNe
                                             "#VQ_IDNUM:" + playlistMan::getSongID(1)}));
     EXPECT_TRUE(saved.contains("#EXTGRP:Rock"));
     EXPECT_TRUE(saved.contains("../music/a.mp3"));
-    EXPECT_EQ(saved.mid(saved.indexOf("#EXTINF:,Song C")).last(), tmp("elsewhere/c.mp3"));
+    EXPECT_EQ(saved.mid(saved.indexOf("#EXTINF:,Song C")).last(), "../elsewhere/c.mp3");
 
     playlistMan::reset();
     playlistMan::loadPlaylistContents(win(tmp("lists/attr.m3u")));
     EXPECT_EQ(titles(), QStringList({"New Title", "Song C"}));
 }
 
-// Another player lists a song twice: the program shows it once. Whatever the user does to the
-// list, a save and a reopen give it back as it was left, titles included; the later listing
-// goes back to its place while its song still comes before it, goes along with its song when
-// that moves past it, and leaves with it.
+// What the program guesses of an entry from its path (the artist from a folder, the title from the
+// file's name) shows in the list but is no value of the file's: a save of the unchanged list
+// writes none of it into the program's own lines, and saved again it writes the same bytes; a
+// value the user gives is written.
+TEST_F(OtherPlayersLists, AnUnchangedSaveWritesNoGuessOfTheProgramsIntoTheFile)
+{
+    writeFile(tmp("Band/Record/Track.mp3"), "12345");
+    const QString file = tmp("guess.m3u");
+    writeFile(file, "#EXTM3U\r\nBand/Record/Track.mp3\r\n");
+    open(file);
+    ASSERT_EQ(playlistMan::getSongCount(), 1);
+    const songPtr s = playlistMan::getSongReference(1);
+    EXPECT_EQ(s->title(), "Track");
+    EXPECT_FALSE(s->artist().isEmpty());
+    EXPECT_FALSE(s->album().isEmpty());
+    playlistMan::setDirty(true);
+    playlistMan::savePlaylist();
+    const QStringList saved = fileLines(file);
+    for (const char* empty : {"#VQ_ARTIST:", "#VQ_ALBUM:", "#VQ_TITLE:"})
+        EXPECT_TRUE(saved.contains(empty)) << empty << "\n" << saved.join('\n').toStdString();
+    EXPECT_EQ(saved.last(), "Band/Record/Track.mp3");
+
+    // Opened again: the same guesses shown, and the same bytes saved.
+    const QByteArray once = readFile(file);
+    playlistMan::reset();
+    playlistMan::loadPlaylistContents(win(file));
+    EXPECT_EQ(playlistMan::getSongReference(1)->title(), "Track");
+    EXPECT_EQ(playlistMan::getSongReference(1)->artist(), s->artist());
+    playlistMan::setDirty(true);
+    playlistMan::savePlaylist();
+    EXPECT_EQ(readFile(file).toStdString(), once.toStdString());
+
+    // The user's artist is written.
+    playlistMan::getSongReference(1)->artist("The Band");
+    playlistMan::savePlaylist();
+    EXPECT_TRUE(fileLines(file).contains("#VQ_ARTIST:The Band"));
+}
+
+// A song added to a list goes into its file in the form of the list's own entries: relative to
+// the list's folder with the separator they have, with a drive letter, or (host paths, file
+// addresses, a list of no entries) as the host path; and reads back as the same file.
+TEST_F(OtherPlayersLists, ASongAddedIsWrittenInTheFormOfTheListsEntries)
+{
+    writeFile(tmp("elsewhere/c.mp3"), "123");
+    const QByteArray a = tmp("music/a.mp3").toUtf8();
+    const QByteArray aURL = QUrl::fromLocalFile(tmp("music/a.mp3")).toEncoded();
+    const struct {
+        const char* name;
+        QByteArray entry; // the list's own entry, in lists/
+        QString added;    // the line the song added gets
+    } forms[] = {
+        {"relative", "../music/a.mp3", "../elsewhere/c.mp3"},
+        {"relative with Windows separators", "..\\music\\a.mp3", "..\\elsewhere\\c.mp3"},
+        {"drive letters", win(tmp("music/a.mp3")).toUtf8(), win(tmp("elsewhere/c.mp3"))},
+        {"host paths", a, tmp("elsewhere/c.mp3")},
+        {"file addresses", aURL, tmp("elsewhere/c.mp3")},
+        {"no entries", "", tmp("elsewhere/c.mp3")},
+    };
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.name);
+        playlistMan::reset();
+        const QString file = tmp("lists/form.m3u");
+        writeFile(file, "#EXTM3U\n" + (f.entry.isEmpty() ? QByteArray() : "#EXTINF:201,Song A\n" + f.entry + "\n"));
+        playlistMan::loadPlaylistContents(win(file));
+        song c = makeSong("Song C", "idC", win(tmp("elsewhere")), "c.mp3");
+        playlistMan::addSong(c, "", true);
+        playlistMan::savePlaylist();
+        const QStringList saved = fileLines(file);
+        EXPECT_EQ(saved.last().toStdString(), f.added.toStdString());
+        if (!f.entry.isEmpty())
+            EXPECT_TRUE(saved.contains(QString::fromUtf8(f.entry))) << saved.join('\n').toStdString();
+        playlistMan::reset();
+        playlistMan::loadPlaylistContents(win(file));
+        ASSERT_EQ(playlistMan::getSongCount(), f.entry.isEmpty() ? 1 : 2);
+        EXPECT_EQ(playlistMan::getSongReference(playlistMan::getSongCount())->fullFilenameWithPath(true),
+                  win(tmp("elsewhere/c.mp3")));
+    }
+}
+
+// Another player lists a song twice: each listing is an entry of its own, which plays again in
+// its place. Whatever the user does to the list, a save and a reopen give it back as it was left,
+// each listing with the lines its file gave it; removing one listing leaves the other.
 TEST_F(OtherPlayersLists, ASongListedTwiceKeepsEveryEditThroughASaveAndAReopen)
 {
     writeFile(tmp("music/c.mp3"), "123");
@@ -208,6 +286,7 @@ TEST_F(OtherPlayersLists, ASongListedTwiceKeepsEveryEditThroughASaveAndAReopen)
         crlf("#EXTM3U\n#PLAYLIST:Twice\n#EXTINF:201,Song A\n#EXTGRP:Morning\n../music/a.mp3\n#EXTINF:180,Song B\n"
              "../music/sub/b.mp3\n#EXTINF:201,Song A again\n#EXTVLCOPT:start-time=30\n../music/a.mp3\n"
              "#EXTINF:170,Song C\n../music/c.mp3\n#EXTINF:180,Song B again\n../music/sub/b.mp3\n# end of list\n");
+    const QByteArray repeat = crlf("#EXTINF:201,Song A again\n#EXTVLCOPT:start-time=30\n../music/a.mp3\n");
     const auto trash = [this](int n) {
         answerConfirm("Delete the file as well?", 2);
         playlistMan::trashSong(n);
@@ -216,36 +295,26 @@ TEST_F(OtherPlayersLists, ASongListedTwiceKeepsEveryEditThroughASaveAndAReopen)
         const char* name;
         std::function<void()> edit;
         QStringList shown; // the titles after the edit ("" for a shuffle)
-        bool aLeaves = false; // song A left the list, and its later listing with it
+        bool repeatKept = true; // the later listing of A with its lines as written
     };
-    const QStringList abc{"Song A", "Song B", "Song C"};
+    const QStringList all{"Song A", "Song B", "Song A again", "Song C", "Song B again"};
     const QList<Edit> edits{
-        {"nothing", [] {}, abc},
-        {"A moved to the end", [] { playlistMan::moveSong(1, 4); }, {"Song B", "Song C", "Song A"}},
-        {"A moved between B and C", [] { playlistMan::moveSong(1, 3); }, {"Song B", "Song A", "Song C"}},
-        {"C moved to the top", [] { playlistMan::moveSong(3, 1); }, {"Song C", "Song A", "Song B"}},
-        {"B moved to the top", [] { playlistMan::moveSong(2, 1); }, {"Song B", "Song A", "Song C"}},
-        {"A trashed", [&] { trash(1); }, {"Song B", "Song C"}, true},
-        {"C trashed", [&] { trash(3); }, {"Song A", "Song B"}},
-        {"A trashed and restored", [&] {
-             trash(1);
-             trashMan::restoreSong(trashMan::getCount());
-         }, abc},
-        {"A's title edited", [] { playlistMan::getSongReference(1)->title("New A"); }, {"New A", "Song B", "Song C"}},
+        {"nothing", [] {}, all},
+        {"the repeat moved to the top", [] { playlistMan::moveSong(3, 1); },
+         {"Song A again", "Song A", "Song B", "Song C", "Song B again"}},
+        {"A trashed", [&] { trash(1); }, {"Song B", "Song A again", "Song C", "Song B again"}},
+        {"the repeat trashed", [&] { trash(3); }, {"Song A", "Song B", "Song C", "Song B again"}, false},
+        {"the repeat's title edited", [] { playlistMan::getSongReference(3)->title("New again"); },
+         {"Song A", "Song B", "New again", "Song C", "Song B again"}, false},
         {"shuffled", [] { playlistMan::shuffleSongs(); }, {}},
-        {"grouped by genre", [] {
-             playlistMan::getSongReference(1)->genre("Rock");
-             playlistMan::getSongReference(2)->genre("Jazz");
-             playlistMan::getSongReference(3)->genre("Jazz");
-             playlistMan::groupSongs("genre");
-         }, {}},
     };
     for (const Edit& e : edits) {
         SCOPED_TRACE(e.name);
         playlistMan::reset();
         writeFile(file, original);
         open(file);
-        ASSERT_EQ(titles(), QStringList({"Song A", "Song B", "Song C"}));
+        ASSERT_EQ(titles(), all);
+        EXPECT_NE(playlistMan::getSongReference(1)->IDnum(), playlistMan::getSongReference(3)->IDnum());
         e.edit();
         if (!e.shown.isEmpty())
             ASSERT_EQ(titles(), e.shown);
@@ -254,9 +323,8 @@ TEST_F(OtherPlayersLists, ASongListedTwiceKeepsEveryEditThroughASaveAndAReopen)
         const QByteArray saved = readFile(file);
         if (QString(e.name) == "nothing")
             EXPECT_EQ(withoutOwnLines(saved).toStdString(), original.toStdString());
-        EXPECT_EQ(saved.count("#EXTINF:201,Song A again\r\n#EXTVLCOPT:start-time=30\r\n../music/a.mp3\r\n"),
-                  e.aLeaves ? 0 : 1);
-        EXPECT_TRUE(saved.endsWith("#EXTINF:180,Song B again\r\n../music/sub/b.mp3\r\n# end of list\r\n"));
+        EXPECT_EQ(withoutOwnLines(saved).count(repeat), e.repeatKept ? 1 : 0) << saved.toStdString();
+        EXPECT_TRUE(saved.endsWith("# end of list\r\n"));
 
         playlistMan::reset();
         playlistMan::loadPlaylistContents(win(file));
@@ -269,9 +337,9 @@ TEST_F(OtherPlayersLists, ASongListedTwiceKeepsEveryEditThroughASaveAndAReopen)
 
 // Appending a second playlist: the file the list is saved to keeps its own lines outside the
 // entries (the second file's, when the open dialog made it current; the first's, when it was
-// dropped on the window), never the other file's; each entry keeps its own lines, and a later
-// listing of a song goes back into its own file only (from another folder its path would name
-// another file).
+// dropped on the window), never the other file's; each entry keeps its own lines (each listing of
+// a song listed twice is an entry), its path written as the file's own entries are where the line
+// it had would name another file from the file written.
 TEST_F(OtherPlayersLists, AnAppendedPlaylistIsSavedWithTheHeadAndTailOfTheFileWritten)
 {
     writeFile(tmp("music/c.mp3"), "123");
@@ -289,9 +357,9 @@ TEST_F(OtherPlayersLists, AnAppendedPlaylistIsSavedWithTheHeadAndTailOfTheFileWr
     };
     const QList<Case> cases{
         {"B opened", false, crlf("#EXTM3U\n#PLAYLIST:List B\n# made by another player\n#EXTINF:201 tvg-id"),
-         crlf("../../music/c.mp3\n# end of B\n"), {"List A", "end of A", "Song A again"}},
+         crlf("../../music/c.mp3\n# end of B\n"), {"List A", "end of A"}},
         {"B dropped", true, crlf("#EXTM3U\n#PLAYLIST:List A\n#EXTINF:201 tvg-id"),
-         crlf("\n#EXTINF:201,Song A again\n../music/a.mp3\n# end of A\n"),
+         crlf("\n../music/c.mp3\n# end of A\n"),
          {"List B", "made by another player", "end of B"}},
     };
     for (const Case& c : cases) {
@@ -306,7 +374,7 @@ TEST_F(OtherPlayersLists, AnAppendedPlaylistIsSavedWithTheHeadAndTailOfTheFileWr
         } else {
             open(bFile, true);
         }
-        ASSERT_EQ(titles(), QStringList({"Song A", "Song B", "Song C"}));
+        ASSERT_EQ(titles(), QStringList({"Song A", "Song A again", "Song B", "Song C"}));
         const QString saved = c.dropped ? aFile : bFile;
         const QString other = c.dropped ? bFile : aFile;
         ASSERT_EQ(playlistMan::getPlaylistFile(), win(saved));
@@ -332,7 +400,7 @@ TEST_F(OtherPlayersLists, AnAppendedPlaylistIsSavedWithTheHeadAndTailOfTheFileWr
     playlistMan::savePlaylist();
     const QByteArray once = readFile(aFile);
     open(aFile, true);
-    EXPECT_EQ(titles(), QStringList({"Song A"}));
+    EXPECT_EQ(titles(), QStringList({"Song A", "Song A again"}));
     playlistMan::savePlaylist();
     EXPECT_EQ(readFile(aFile).toStdString(), once.toStdString());
 }
@@ -481,7 +549,7 @@ TEST_F(OtherPlayersLists, ANameThatIsNotTextOrHoldsALineBreakGoesAsTheAddressOfI
 
 // Another player lists two songs of one name in two folders, missing here or there with one
 // size: each is an entry of its own, and removing one leaves the other in the file. The same
-// file listed again in another case stays one song.
+// file listed again in another case is an entry too: the list's repeat.
 TEST_F(OtherPlayersLists, SongsOfOneNameInTwoFoldersAreEntriesOfTheirOwn)
 {
     writeFile(tmp("lists/SideA/07.mp3"), "1234");
@@ -494,12 +562,12 @@ TEST_F(OtherPlayersLists, SongsOfOneNameInTwoFoldersAreEntriesOfTheirOwn)
     const QByteArray bSevenAgain = "#EXTINF:100,B seven again\r\nsideb\\07.MP3\r\n";
     writeFile(file, "#EXTM3U\r\n" + aSix + bSix + aSeven + bSeven + bSevenAgain);
     open(file);
-    ASSERT_EQ(titles(), QStringList({"A six", "B six", "A seven", "B seven"}));
-    const QStringList folders{"AlbumA", "AlbumB", "SideA", "SideB"};
-    for (int n = 1; n <= 4; ++n) {
+    ASSERT_EQ(titles(), QStringList({"A six", "B six", "A seven", "B seven", "B seven again"}));
+    const QStringList folders{"AlbumA", "AlbumB", "SideA", "SideB", "SideB"};
+    for (int n = 1; n <= 5; ++n) {
         const songPtr s = playlistMan::getSongReference(n);
-        EXPECT_EQ(s->fullFilenameWithPath(true),
-                  win(tmp("lists/" + folders[n - 1])) + (n <= 2 ? "\\06.mp3" : "\\07.mp3"));
+        EXPECT_EQ(s->fullFilenameWithPath(true).toLower(),
+                  (win(tmp("lists/" + folders[n - 1])) + (n <= 2 ? "\\06.mp3" : "\\07.mp3")).toLower());
         EXPECT_EQ(s->offline(), n <= 2) << n;
     }
 
@@ -508,7 +576,7 @@ TEST_F(OtherPlayersLists, SongsOfOneNameInTwoFoldersAreEntriesOfTheirOwn)
         answerConfirm("Delete the file as well?", 2);
         playlistMan::trashSong(n);
     }
-    ASSERT_EQ(titles(), QStringList({"B six", "B seven"}));
+    ASSERT_EQ(titles(), QStringList({"B six", "B seven", "B seven again"}));
     playlistMan::savePlaylist();
     const QByteArray saved = readFile(file);
     EXPECT_EQ(withoutOwnLines(saved).toStdString(), ("#EXTM3U\r\n" + bSix + bSeven + bSevenAgain).toStdString());
@@ -516,7 +584,7 @@ TEST_F(OtherPlayersLists, SongsOfOneNameInTwoFoldersAreEntriesOfTheirOwn)
 
     playlistMan::reset();
     playlistMan::loadPlaylistContents(win(file));
-    EXPECT_EQ(titles(), QStringList({"B six", "B seven"}));
+    EXPECT_EQ(titles(), QStringList({"B six", "B seven", "B seven again"}));
     playlistMan::savePlaylist();
     EXPECT_EQ(readFile(file).toStdString(), saved.toStdString());
 }
@@ -665,7 +733,8 @@ TEST_F(OtherPlayersLists, ASongThatAnEightBitPlaylistCannotHoldIsNamedAndTheUser
     EXPECT_FALSE(playlistMan::isDirty());
     const QByteArray saved = readFile(file);
     EXPECT_TRUE(saved.startsWith("\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:100,Caf\xC3\xA9\r\n")) << saved.toStdString();
-    EXPECT_TRUE(saved.contains(("\r\n" + tmp("elsewhere/" + japanese + ".mp3") + "\r\n").toUtf8()));
+    // Written in the list's own form: relative to its folder, as its other entry is.
+    EXPECT_TRUE(saved.contains(("\r\n../elsewhere/" + japanese + ".mp3\r\n").toUtf8())) << saved.toStdString();
     EXPECT_TRUE(saved.isValidUtf8());
 
     // UTF-8 from now on: no more questions.
@@ -715,14 +784,19 @@ const QList<Coding> kCodings{
     {"UTF-32 LE", QByteArray("\xFF\xFE\0\0", 4), 4},
     {"UTF-32 BE", QByteArray("\0\0\xFE\xFF", 4), 4, true},
 };
-// The program's own lines of entry n as a save writes them, each ended by `end`.
-QString ownLines(int n, const QString& end)
+// The program's own lines of entry n as a save writes them, each ended by `end`. `none`: the texts
+// ("ARTIST", "ALBUM", "TITLE") its file gave none of, which the entry took from its tag or a guess
+// from its path: they are written without a value.
+QString ownLines(int n, const QString& end, const QStringList& none = {})
 {
     const songPtr s = playlistMan::getSongReference(n);
+    const auto text = [&none](const QString& key, const QString& value) {
+        return "#VQ_" + key + ":" + (none.contains(key) ? QString() : value);
+    };
     const QStringList lines{"#VQ_IDNUM:" + s->IDnum(),
-                            "#VQ_ARTIST:" + s->artist(),
-                            "#VQ_ALBUM:" + s->album(),
-                            "#VQ_TITLE:" + s->title(),
+                            text("ARTIST", s->artist()),
+                            text("ALBUM", s->album()),
+                            text("TITLE", s->title()),
                             "#VQ_GENRE:" + s->storedGenre(),
                             "#VQ_RATING:" + QString::number(s->rating()),
                             "#VQ_VOLUME:" + s->volumeLabel(),
@@ -760,9 +834,10 @@ TEST_F(OtherPlayersLists, APlaylistIsSavedBackInItsEncodingAndLineEndsByteForByt
             playlistMan::trashSong(2);
             playlistMan::savePlaylist();
             EXPECT_FALSE(playlistMan::isDirty());
-            const QString expected = "#EXTM3U" + end + "#EXTINF:100," + blaabaer + end + ownLines(1, end) + aeoeaa +
-                                     end + "#EXTINF:," + QString::fromUtf8("\xC3\x9C" "ber") + end +
-                                     ownLines(2, end) + uber + end;
+            const QString expected = "#EXTM3U" + end + "#EXTINF:100," + blaabaer + end +
+                                     ownLines(1, end, {"ARTIST", "ALBUM"}) + aeoeaa + end + "#EXTINF:," +
+                                     QString::fromUtf8("\xC3\x9C" "ber") + end +
+                                     ownLines(2, end, {"ARTIST", "ALBUM", "TITLE"}) + uber + end;
             const QByteArray saved = readFile(file);
             EXPECT_EQ(saved.toHex().toStdString(), encodeAs(coding, expected).toHex().toStdString());
 
@@ -852,9 +927,10 @@ TEST_F(OtherPlayersLists, EachLineIsSavedBackWithItsOwnEnd)
 }
 
 // The program's own lines never keep an 8-bit playlist from being saved in its code page: the
-// album guessed from the folder "µ-Ziq" keeps its micro sign, and a text the code page has no
-// code for (a tag's title in Greek) goes without its value, which the entry takes again from
-// its song when read. No question is asked.
+// artist "µ-Ziq" given keeps its micro sign (the album guessed from the folder of that name is
+// no value of the file's, and is not written), and a text the code page has no code for (a
+// tag's title in Greek) goes without its value, which the entry takes again from its song when
+// read. No question is asked.
 TEST_F(OtherPlayersLists, TheProgramsOwnLinesNeverKeepAnEightBitPlaylistFromItsCodePage)
 {
     const QString micro = QString::fromUtf8("\xC2\xB5-Ziq");
@@ -870,11 +946,12 @@ TEST_F(OtherPlayersLists, TheProgramsOwnLinesNeverKeepAnEightBitPlaylistFromItsC
     EXPECT_EQ(playlistMan::getSongReference(1)->album(), QString::fromUtf8("\xC2\xB5-ziq"));
 
     playlistMan::getSongReference(1)->rating(20);
+    playlistMan::getSongReference(1)->artist(micro);
     playlistMan::setDirty(true);
     playlistMan::savePlaylist(); // no question
     EXPECT_FALSE(playlistMan::isDirty());
     EXPECT_EQ(readFile(file).toHex().toStdString(),
-              ("#EXTM3U\r\n#EXTINF:200,Brace Yourself\r\n" + ownLines(1, "\r\n") + entry + "\r\n")
+              ("#EXTM3U\r\n#EXTINF:200,Brace Yourself\r\n" + ownLines(1, "\r\n", {"ALBUM"}) + entry + "\r\n")
                   .toLatin1()
                   .toHex()
                   .toStdString());
@@ -883,7 +960,7 @@ TEST_F(OtherPlayersLists, TheProgramsOwnLinesNeverKeepAnEightBitPlaylistFromItsC
     const QString greek = QString::fromUtf8("\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1"); // Αθήνα
     playlistMan::getSongReference(1)->title(greek);
     playlistMan::setDirty(true);
-    const QString own = ownLines(1, "\r\n");
+    const QString own = ownLines(1, "\r\n", {"ALBUM"});
     playlistMan::savePlaylist(); // no question
     EXPECT_FALSE(playlistMan::isDirty());
     const QString withoutTitle = QString(own).replace("#VQ_TITLE:" + greek, "#VQ_TITLE:");

@@ -329,9 +329,9 @@ TEST_F(FileTest, RoundTripAndQuestionsBeforeReplacing)
 }
 
 // A playlist written by an earlier version may give two of its songs one ID number: the later one
-// is an entry of its own under a new number (the log says so), while a song listed twice under its
-// number stays one entry. The file gives the same numbers at every load: the list is not changed
-// by it. Saved, only the new numbers differ.
+// is an entry of its own under a new number (the log says so), and so is a song listed twice under
+// its number (the list's repeat). The file gives the same numbers at every load: the list is not
+// changed by it. Saved, only the new numbers differ.
 TEST_F(FileTest, EntriesSharingAnIDNumberAreToldApartAlikeAtEveryLoad)
 {
     for (const char* name : {"a", "b", "c"})
@@ -342,26 +342,31 @@ TEST_F(FileTest, EntriesSharingAnIDNumberAreToldApartAlikeAtEveryLoad)
     };
     const QString stream = "http://127.0.0.1:9/radio";
     const QString original = "#EXTM3U\r\n" + block("712345", "A", tmp("m/a.mp3")) + block("754321", "B", tmp("m/b.mp3")) +
-                             block("712345", "C", tmp("m/c.mp3")) + block("712345", "A", tmp("m/a.mp3")) +
+                             block("712345", "C", tmp("m/c.mp3")) + block("712345", "A2", tmp("m/a.mp3")) +
                              block("754321", "Radio", stream);
     writeFile(tmp("shared.m3u"), original.toUtf8());
     playlistMan::loadPlaylistContents(win(tmp("shared.m3u")));
 
-    ASSERT_EQ(titles(), QStringList({"A", "B", "C", "Radio"}));
+    const QStringList all{"A", "B", "C", "A2", "Radio"};
+    ASSERT_EQ(titles(), all);
     EXPECT_FALSE(playlistMan::isDirty());
-    const QString c = playlistMan::getSongReference(3)->IDnum(), radio = playlistMan::getSongReference(4)->IDnum();
+    const QString c = playlistMan::getSongReference(3)->IDnum(), a2 = playlistMan::getSongReference(4)->IDnum(),
+                  radio = playlistMan::getSongReference(5)->IDnum();
     EXPECT_EQ(playlistMan::getSongReference(1)->IDnum(), "712345");
     EXPECT_EQ(playlistMan::getSongReference(2)->IDnum(), "754321");
-    EXPECT_EQ(QSet<QString>({"712345", "754321", c, radio}).size(), 4);
+    EXPECT_EQ(QSet<QString>({"712345", "754321", c, a2, radio}).size(), 5);
     EXPECT_TRUE(log().contains("playlistMan.loadPlaylistContents() : the entry of line 31 [c.mp3] had the ID number "
                                "712345 of an entry listed before it, it now has the ID number " + c));
+    EXPECT_TRUE(log().contains("the entry of line 41 [a.mp3] had the ID number 712345 of an entry listed before it, it "
+                               "now has the ID number " + a2));
     EXPECT_TRUE(log().contains("the entry of line 51 [radio] had the ID number 754321 of an entry listed before it, it "
                                "now has the ID number " + radio));
     playlistMan::reset();
     playlistMan::loadPlaylistContents(win(tmp("shared.m3u")));
-    ASSERT_EQ(titles(), QStringList({"A", "B", "C", "Radio"}));
+    ASSERT_EQ(titles(), all);
     EXPECT_EQ(playlistMan::getSongReference(3)->IDnum(), c);
-    EXPECT_EQ(playlistMan::getSongReference(4)->IDnum(), radio);
+    EXPECT_EQ(playlistMan::getSongReference(4)->IDnum(), a2);
+    EXPECT_EQ(playlistMan::getSongReference(5)->IDnum(), radio);
 
     playlistMan::savePlaylist();
     QString expected = original;
@@ -370,6 +375,7 @@ TEST_F(FileTest, EntriesSharingAnIDNumberAreToldApartAlikeAtEveryLoad)
         expected.replace(at + 21 + title.size(), 6, id);
     };
     renumber("C", c);
+    renumber("A2", a2);
     renumber("Radio", radio);
     EXPECT_EQ(readFile(tmp("shared.m3u")).toStdString(), expected.toStdString());
     EXPECT_FALSE(playlistMan::isDirty());
@@ -377,7 +383,7 @@ TEST_F(FileTest, EntriesSharingAnIDNumberAreToldApartAlikeAtEveryLoad)
     // Opened again, the file holds each number once: the same entries, saved as they were.
     playlistMan::reset();
     playlistMan::loadPlaylistContents(win(tmp("shared.m3u")));
-    EXPECT_EQ(titles(), QStringList({"A", "B", "C", "Radio"}));
+    EXPECT_EQ(titles(), all);
     EXPECT_EQ(playlistMan::getSongReference(3)->IDnum(), c);
     EXPECT_FALSE(playlistMan::isDirty());
     playlistMan::savePlaylist();

@@ -55,7 +55,8 @@ protected:
 // missing from a folder that exists or that does not, folders, a pipe, a drive that is not
 // there, relative paths, file addresses, web addresses, entries named twice) loads as earlier
 // versions loaded it: the same songs with the same details, the same lines in the log; but a
-// missing file of the name of another in another folder is a song of its own.
+// missing file of the name of another in another folder is a song of its own, and a file the list
+// names again is an entry each time, in its place.
 TEST_F(LoadLooks, AListOfEveryKindOfEntryReadsAsBefore)
 {
     writeFile(tmp("music/Song A.mp3"), taggedMp3("Tagged A"));

@@ -266,15 +266,17 @@ TEST_F(SongTest, ACopyOfASongChangesItsListFieldsAlone)
     a.playlistLine("http://radio.example/stream");
     song b = a;
     b.copyPath("F:\\Disc\\");
-    b.addM3URepeat({"C:\\lists\\a.m3u", {"#EXTINF:1,x", "x.mp3"}, QString(), 3});
+    b.m3uLines({{"#EXTINF:1,x", song::m3uLine::Info}}, "x.mp3");
     a.playlistLine(QString());
     EXPECT_EQ(a.copyPath(), "E:\\Player\\");
-    EXPECT_TRUE(a.m3uRepeats().empty());
+    EXPECT_TRUE(a.m3uLines().empty());
+    EXPECT_EQ(a.m3uPathLine(), "");
     EXPECT_EQ(a.playlistLine(), "");
     EXPECT_EQ(b.copyPath(), "F:\\Disc\\");
     EXPECT_EQ(b.playlistLine(), "http://radio.example/stream");
-    ASSERT_EQ(b.m3uRepeats().size(), 1u);
-    EXPECT_EQ(b.m3uRepeats()[0].lineNum, 3);
+    ASSERT_FALSE(b.m3uLines().empty());
+    EXPECT_EQ(b.m3uLines().front().text, "#EXTINF:1,x");
+    EXPECT_EQ(b.m3uPathLine(), "x.mp3");
 }
 
 TEST_F(SongTest, RecordWrittenAndReadBackEqualsTheSong)

@@ -307,9 +307,11 @@ TEST_F(SongTags, PlayingAMissingFileSaysWhy)
     expectMsgBox("Could not play Gone (Gone.mp3)\r\nThe file cannot be located.\r\nPerhaps the disc (DISC 4)", dialogs::vbOK);
     s.play(false);
     s.offline(false);
-    expectMsgBox("The file cannot be located.", dialogs::vbOK);
-    s.play(true);
+    // Played without the player window (the game), the message names neither the song nor its disc.
+    expectMsgBox("Could not play the song: the file cannot be located.", dialogs::vbOK);
+    EXPECT_FALSE(s.play(true));
     EXPECT_FALSE(asked().last().contains("Perhaps"));
+    EXPECT_FALSE(asked().last().contains("Gone"));
 }
 
 TEST_F(SongTags, ASwappedCdAsksBeforePlaying)

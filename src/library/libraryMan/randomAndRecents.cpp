@@ -1,5 +1,6 @@
 // The random pick and the recently picked songs (mixes), their file, and recents sent to the playlist.
 #include "library/libraryMan/libraryManState.h"
+#include "core/appLinks.h"
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
@@ -12,6 +13,9 @@
 #include "platform/runtime.h"
 #include "platform/textfile.h"
 #include <QHash>
+#include <QLabel>
+#include <QPointer>
+#include <QScopeGuard>
 #include <algorithm>
 #include <array>
 
@@ -239,18 +243,42 @@ bool anySongPasses(const std::function<bool(song& copy)>& test)
     return false;
 }
 
-// Likewise.
+// Likewise. Each folder is looked at once (a drive that is gone, once a folder), and the lines
+// its looks log are written together. A look that lets the window answer says on the status line
+// how far it has got, and gives the line back as it was once done.
 bool hasOnlineSongFile()
 {
     // The clock is looked at every 64 songs: a look at a file may take some 50 µs.
     constexpr int kLookEvery = 64;
     songPass pass(Busy::Checking);
+    fs::FolderListings listings;
+    mainModule::debugLogBatch batch;
+    QPointer<QLabel> line;
+    QString before, shown;
+    const auto giveBack = qScopeGuard([&] {
+        if (line && line->text() == shown)
+            line->setText(before);
+    });
     for (int n = 1; n <= getSongCount(); ++n) {
         const song& s = list().at(n);
         if (!s.offline() && toolBox::fileReadable(s.fullFilenameWithPath(false)))
             return true;
-        if (n % kLookEvery == 0 && !pass.turnIfDue())
-            return false;
+        if (n % kLookEvery == 0 && msSinceEvents() >= songPass::kTurnMs) {
+            if (!line && (line = appLinks::get().statusLabel()))
+                before = line->text();
+            if (line) {
+                shown = "Looking for a song file that can be played... " + QString::number(n) + " of " +
+                        QString::number(getSongCount());
+                line->setText(shown);
+            }
+            bool goes = true;
+            listings.outside([&pass, &goes] {
+                mainModule::debugLogBatch::turn();
+                goes = pass.turnIfDue();
+            });
+            if (!goes)
+                return false;
+        }
     }
     return false;
 }

@@ -79,6 +79,11 @@ QSize frmMain::leastFrameSize() const
     return QSize(inside.width() + frame.left() + frame.right(), inside.height() + frame.top() + frame.bottom());
 }
 
+QRect frmMain::onScreen(const QWidget* control) const
+{
+    return QRect(control->mapTo(this, QPoint(0, 0)) + geometry().topLeft(), control->size());
+}
+
 void frmMain::fitLeastSizeToWorkArea()
 {
     const QSize designed(ui::px(9645 - 240), ui::px(8490 - 840));
