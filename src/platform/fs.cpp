@@ -1166,6 +1166,10 @@ bool makeDir(const QString& path)
     const QString h = host(path);
     if (h.isEmpty())
         return false;
+    // A volume unmounted since the map was read leaves its mount point on the disk that held it:
+    // nothing is made there.
+    if (path.size() >= 2 && path.at(1) == u':' && drives::volumeGone(path.at(0)))
+        return false;
     // Each missing folder from the top down.
     const QStringList parts = h.split('/', Qt::SkipEmptyParts);
     QString cur = h.startsWith('/') ? QString("/") : QString();
