@@ -11,6 +11,7 @@
 #include <QStorageInfo>
 #include <algorithm>
 #include <cerrno>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
@@ -206,6 +207,35 @@ QString labelOfDevice(const QString& device)
     return QString();
 }
 
+// The device of the file system a host folder lies on; -1 where it cannot be looked at.
+qint64 deviceOf(const QString& hostPath)
+{
+    struct stat st {};
+    if (::stat(hostBytes(hostPath).constData(), &st) != 0)
+        return -1;
+    return qint64(st.st_dev);
+}
+
+// Notes which folders of the map are volumes of their own: a folder on another device than
+// the folder that holds it.
+void noteVolumes(std::vector<Drive>& map)
+{
+    for (Drive& d : map) {
+        d.volume = -1;
+        if (d.mountPoint == u"/" || !d.mountPoint.startsWith(u'/'))
+            continue;
+        const qint64 own = deviceOf(d.mountPoint);
+        const qint64 above = deviceOf(d.mountPoint.left(std::max<qsizetype>(1, d.mountPoint.lastIndexOf(u'/'))));
+        if (own >= 0 && above >= 0 && own != above)
+            d.volume = own;
+    }
+}
+
+bool gone(const Drive& d)
+{
+    return d.volume >= 0 && deviceOf(d.mountPoint) != d.volume;
+}
+
 std::vector<Drive> mountedVolumes()
 {
     QFile f("/proc/mounts");
@@ -245,6 +275,7 @@ void load()
     } else {
         g_map = mapFromFile(drivesFile(), mountedVolumes());
     }
+    noteVolumes(g_map);
     // Labels of folders mapped without one come from their volume.
     for (Drive& d : g_map)
         if (d.label.isEmpty() && d.mountPoint == "/")
@@ -264,6 +295,12 @@ const std::vector<Drive>& map()
 void reload()
 {
     load();
+}
+
+bool volumeGone(QChar letter)
+{
+    const Drive* d = find(letter);
+    return d && gone(*d);
 }
 
 const Drive* find(QChar letter)
@@ -614,6 +651,10 @@ QString serialize()
     for (const Drive& d : map()) {
         // ":" and ";" would break the form; such a folder stays unmapped in the child.
         if (d.mountPoint.contains(':') || d.mountPoint.contains(';'))
+            continue;
+        // A volume gone since the map was read is mapped nowhere: the child writes nothing under
+        // its empty mount point.
+        if (gone(d))
             continue;
         QString label = d.label;
         label.remove(':').remove(';');

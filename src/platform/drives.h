@@ -33,6 +33,9 @@ struct Drive {
     QString mountPoint;  // host folder, no trailing "/" except for "/"
     QString kind;        // "HDD", "USB", "CDRom", "LAN"
     QString label;       // volume label
+    // The device of the volume mounted on the folder when the map was read (-1 where the folder
+    // was no mount of its own): the same folder on another device is that volume gone.
+    qint64 volume = -1;
 };
 
 // One line of /proc/mounts that may get a letter.
@@ -48,6 +51,10 @@ const std::vector<Drive>& map();
 void reload();
 // The drive of a letter, or nullptr when the letter is not mapped.
 const Drive* find(QChar letter);
+// True when the letter's folder was a volume of its own when the map was read and is no longer
+// (unmounted or pulled out): what is left there is the empty mount point on the disk that held
+// it, where nothing of the volume's belongs.
+bool volumeGone(QChar letter);
 
 // "E:\Music\a.mp3" -> "/tmp/player/Music/a.mp3"; a path on an unmapped letter gives "".
 // Relative paths and host paths pass through unchanged.

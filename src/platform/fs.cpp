@@ -1272,6 +1272,10 @@ bool makeDir(const QString& path)
     const QString h = host(path);
     if (h.isEmpty())
         return false;
+    // A volume unmounted since the map was read leaves its mount point on the disk that held it:
+    // nothing is made there.
+    if (path.size() >= 2 && path.at(1) == u':' && drives::volumeGone(path.at(0)))
+        return false;
     // On a drive, folders are made below its root only: a root that is gone (a player pulled out,
     // a folder removed) stays gone, and nothing above it is made.
     QString cur = h.startsWith('/') ? QString("/") : QString();

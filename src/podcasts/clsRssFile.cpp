@@ -689,6 +689,10 @@ bool clsRssFile::download(bool useTempFolder)
     };
     if (folder.startsWith(u'/') || folder.startsWith(u'~'))
         return folderProblem("is on no drive letter");
+    // A volume unmounted since the program started leaves its empty mount point on the disk that
+    // held it: an episode downloaded there would be on the wrong disk, hidden once it is back.
+    if (folder.size() >= 2 && folder.at(1) == u':' && drives::volumeGone(folder.at(0)))
+        return folderProblem("is on a volume that is no longer mounted");
     if (!fs::dirExists(folder) && !fs::makeDir(folder))
         return folderProblem("cannot be made");
     const QString inFolder = folder.endsWith(u'\\') ? folder : folder + u'\\';

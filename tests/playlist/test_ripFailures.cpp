@@ -1,4 +1,8 @@
 #include "cdtest.h"
+#include "core/mainModule.h"
+#include "library/libraryMan.h"
+#include "platform/drives.h"
+#include "support/fullDisk.h"
 #include "mainwindow/frmMain.h"
 #include "song/song.h"
 #include "support/soundServer.h"
@@ -115,4 +119,72 @@ TEST_F(RipFailures, ASecondRipOfADiscTakesNumberedNamesAndSaysSo)
     EXPECT_TRUE(asked().last().contains("Track 02 (Track02): 02-Track02 (2).mp3, as 02-Track02.mp3 is there"));
     EXPECT_EQ(imported("*.mp3"),
               QStringList({"01-Track01 (2).mp3", "01-Track01.mp3", "02-Track02 (2).mp3", "02-Track02.mp3"}));
+}
+
+namespace {
+// The default ripper and encoder scripts, the real lame behind the encoder, with the import
+// folder on a disk of its own (F:).
+class RipToAnotherDisk : public RipFailures {
+protected:
+    void SetUp() override
+    {
+        RipFailures::SetUp();
+        m_disk = std::make_unique<SmallDisk>(home() + "/disk", 64);
+        if (!m_disk->mounted())
+            GTEST_SKIP() << m_disk->why().toStdString();
+        qputenv("VELLOQUIN_DRIVES", qgetenv("VELLOQUIN_DRIVES") + ";F=" + QFile::encodeName(home()) + "/disk:USB:BACKUP");
+        drives::reload();
+        QDir().mkpath(home() + "/disk/Imported");
+        writeDisc(2);
+        ASSERT_TRUE(soundServer::writeToneWav(home() + "/tone.wav", 3.0));
+        writePlugin("cdda2wav", "for a; do last=$a; done\ncp ../tone.wav \"$last.wav\"\n");
+        frmSettings::get()->setPluginScript(0, mainModule::defaultPluginScript(0));
+        frmSettings::get()->setPluginScript(1, mainModule::defaultPluginScript(1));
+        frmSettings::get()->txtLibHDDCopyPath->setText("F:\\Imported");
+    }
+    void TearDown() override
+    {
+        m_disk.reset();
+        RipFailures::TearDown();
+    }
+    // Adds the disc: no track becomes a song, each is named with its WAV file kept in the
+    // program folder, which the end leaves.
+    void addExpectingWavesKept()
+    {
+        expectMsgBox("2 tracks were not encoded to MP3, so they were not added to the library:", dialogs::vbOK);
+        add();
+        EXPECT_EQ(libraryMan::getSongCount(), 0);
+        ASSERT_FALSE(asked().isEmpty());
+        for (int n : {1, 2})
+            EXPECT_TRUE(asked().last().contains("its WAV file is kept as " + appPath() + "\\ripKept\\0" +
+                                                QString::number(n) + "-Track0" + QString::number(n) + ".wav"))
+                << asked().last().toStdString();
+        for (int i = 0; i < 3; ++i)
+            frmMain::get()->runEndStage();
+        const QByteArray tone = readFile(home() + "/tone.wav");
+        for (int n : {1, 2})
+            EXPECT_EQ(readFile(home() + "/ripKept/0" + QString::number(n) + "-Track0" + QString::number(n) + ".wav"), tone);
+    }
+    std::unique_ptr<SmallDisk> m_disk;
+};
+}
+
+// The import folder's disk is full: no part of an MP3 is left there.
+TEST_F(RipToAnotherDisk, AFullImportDiskAddsNoSongAndKeepsTheWaves)
+{
+    ASSERT_TRUE(m_disk->fill());
+    addExpectingWavesKept();
+    EXPECT_TRUE(QDir(home() + "/disk/Imported").entryList(QDir::Files).isEmpty());
+}
+
+// The import folder's disk is unmounted before the rip: its empty mount point stays on the
+// computer's own disk, and neither the encoder's script nor the program makes the import folder
+// there again.
+TEST_F(RipToAnotherDisk, AnImportDiskUnmountedAddsNoSongAndMakesNothingUnderItsMountPoint)
+{
+    m_disk.reset();
+    ASSERT_TRUE(QDir(home() + "/disk").isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
+    addExpectingWavesKept();
+    EXPECT_TRUE(QDir(home() + "/disk").isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        << QDir(home() + "/disk").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(",").toStdString();
 }

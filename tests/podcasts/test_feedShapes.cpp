@@ -4,6 +4,7 @@
 #include "platform/fs.h"
 #include "playlist/playlistMan.h"
 #include "support/feedServer.h"
+#include "platform/drives.h"
 #include "support/fullDisk.h"
 #include <QDir>
 #include <QFile>
@@ -205,6 +206,31 @@ TEST_F(FeedShapes, ARelativeEnclosureDownloadsAndAFailedDownloadSaysWhy)
         EXPECT_TRUE(rssMan::fileAt(f.item)->isNew());
     }
     EXPECT_EQ(filesInDown(), QStringList({"ep1.mp3"}));
+}
+
+// The download folder is the root of a volume unmounted since the program started: its empty
+// mount point is on the computer's own disk, and the episode is not downloaded there.
+TEST_F(FeedShapes, ADownloadToAVolumeUnmountedMeanwhileFailsAndWritesNothingUnderItsMountPoint)
+{
+    auto disk = std::make_unique<SmallDisk>(tmp("volume"), 256);
+    if (!disk->mounted())
+        GTEST_SKIP() << disk->why().toStdString();
+    qputenv("VELLOQUIN_DRIVES", qgetenv("VELLOQUIN_DRIVES") + ";F=" + QFile::encodeName(tmp("volume")) + ":USB:BACKUP");
+    drives::reload();
+    frmSettings::get()->txtRssDownloadPath->setText("F:\\");
+    FeedServer server;
+    ASSERT_TRUE(server.listening());
+    server.routes["/feed.xml"] = FeedServer::withLength(
+        "<rss><channel><item><title>One</title><enclosure url=\"ep1.mp3\" type=\"audio/mpeg\"/></item></channel></rss>");
+    server.routes["/ep1.mp3"] = FeedServer::withLength(media("one"), "audio/mpeg");
+    rssMan::addFeed(server.address("/feed.xml"));
+    ASSERT_EQ(rssMan::getFileCount(), 1);
+    disk.reset();
+    EXPECT_FALSE(rssMan::beginDownload(1, false));
+    EXPECT_EQ(status(), "ep1.mp3 download failed: the folder F:\\ is on a volume that is no longer mounted.");
+    EXPECT_TRUE(rssMan::fileAt(1)->isNew());
+    EXPECT_TRUE(QDir(tmp("volume")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        << QDir(tmp("volume")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(",").toStdString();
 }
 
 // Another program (here a second downloader of its own) finishes a file of the episode's name
