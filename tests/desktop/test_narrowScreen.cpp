@@ -52,8 +52,12 @@ TEST_P(NarrowScreen, ThePlayerLiesOnTheWorkAreaClearOfPlayTrashAndTheStatusLine)
         mainModule::loadSettings();
         frmMain* f = frmMain::get();
         f->show();
+        // A place stored past the screen's edge is brought onto the work area once the window
+        // manager has told the frame's size: the window's place is read from then on.
+        framedWhere(f, [&area](const QRect& r) { return area.contains(r); });
         const QRect before = settled(f);
         ASSERT_FALSE(before.isEmpty()) << "the main window is not in sight";
+        ASSERT_TRUE(area.contains(before)) << "the main window is not wholly on the work area: " << text(before);
         frmPlayer* p = frmPlayer::get();
         (c.gluedToTop ? p->mnuGlueTop : p->mnuGlueBottom)->trigger();
         ASSERT_TRUE(frmPlayer::playURL(win(tmp("a.mp3")), true));
