@@ -49,32 +49,14 @@ bool clsThread::ending() { return batchThread::ending() || appLinks::get().progr
 
 bool clsThread::launchScript(const QString& script, double maxAgeInSeconds)
 {
-    // "exit", "exit N" and "exit /b N", alone or as the command of an "if" line or block.
-    static const QRegularExpression exitLine(
-        "^(\\s*@?\\s*(?:if\\s.*\\S\\s+)?\\(?\\s*)exit(?:\\s+/b)?(?:\\s+(-?\\d+))?\\s*(\\)?)\\s*$",
-        QRegularExpression::CaseInsensitiveOption);
     if (!m_resultFile.isEmpty())
         fs::remove(m_resultFile);
     // Named apart from every other run's: the program's end removes what a run leaves ("~*.lst").
     m_resultFile = App::Path() + "\\~pluginResult" + toolBox::makeRandomID() + ".lst";
     fs::remove(m_resultFile);
-    QStringList lines;
-    for (const QString& line : textfile::splitLines(script)) {
-        const QRegularExpressionMatch m = exitLine.match(line);
-        if (!m.hasMatch()) {
-            lines << line;
-            continue;
-        }
-        const QString code = m.captured(2);
-        const QString label = code.isEmpty() ? "vqScriptResult" : code.toInt() == 0 ? "vqScriptDone" : "vqScriptFailed";
-        lines << m.captured(1) + "goto " + label + m.captured(3);
-    }
-    const QString to = "> \"" + batchText::clean(m_resultFile) + '"';
-    lines << ":vqScriptResult" << "if not errorlevel 1 echo done" + to << "if errorlevel 1 echo failed" + to
-          << "if errorlevel 9009 echo not found" + to << "goto vqScriptEnd" << ":vqScriptDone" << "echo done" + to
-          << "goto vqScriptEnd" << ":vqScriptFailed" << "echo failed" + to << ":vqScriptEnd";
     removeWhenEnded({m_resultFile});
-    return launch(lines.join("\r\n"), maxAgeInSeconds);
+    // An "exit" of the script ends the script, not the batch (whose last lines remove its lock).
+    return launch(batchText::withResult(script, m_resultFile, "vqScript"), maxAgeInSeconds);
 }
 
 clsThread::Result clsThread::scriptResult()

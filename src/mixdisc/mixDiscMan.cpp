@@ -140,25 +140,7 @@ bool burnerReady()
 // "exit N" and "exit /b N" make N its result; without one, the last program's result stands.
 QString burnBatch(const QString& script, const QString& resultFile)
 {
-    static const QRegularExpression exitLine(
-        "^(\\s*@?\\s*(?:if\\s.*\\S\\s+)?\\(?\\s*)exit(?:\\s+/b)?(?:\\s+(-?\\d+))?\\s*(\\)?)\\s*$",
-        QRegularExpression::CaseInsensitiveOption);
-    QStringList lines;
-    for (const QString& line : textfile::splitLines(script)) {
-        const QRegularExpressionMatch m = exitLine.match(line);
-        if (!m.hasMatch()) {
-            lines << line;
-            continue;
-        }
-        const QString code = m.captured(2);
-        const QString label = code.isEmpty() ? "vqBurnResult" : code.toInt() == 0 ? "vqBurnDone" : "vqBurnFailed";
-        lines << m.captured(1) + "goto " + label + m.captured(3);
-    }
-    const QString to = "> \"" + batchText::clean(resultFile) + '"';
-    lines << ":vqBurnResult" << "if not errorlevel 1 echo done" + to << "if errorlevel 1 echo failed" + to
-          << "if errorlevel 9009 echo not found" + to << "goto vqBurnEnd" << ":vqBurnDone" << "echo done" + to
-          << "goto vqBurnEnd" << ":vqBurnFailed" << "echo failed" + to << ":vqBurnEnd";
-    return lines.join("\r\n");
+    return batchText::withResult(script, resultFile, "vqBurn");
 }
 
 // The name of the program a burner script runs last, as the user wrote it, without its folder.
