@@ -128,11 +128,13 @@ TEST_P(FeedRepliesAtTheCap, ParseInOnePass)
     const auto& c = cases[GetParam()];
     SCOPED_TRACE(c.shape);
     const QByteArray bytes = c.bytes();
-    // One pass costs about 1.5 s of the thread's CPU; a look far ahead at each tag costs hours.
+    // One pass costs 0.4-6 s of the thread's CPU by shape (six to eight times that with the
+    // sanitizers); a look far ahead at each tag costs hours. The limit is four hangs' worth: wide
+    // of a slower machine's one pass, far short of the look ahead.
     const double before = threadCpuSeconds();
     const rssMan::parsedFeed found = rssMan::parseFeed(bytes, QString(), {.fileTypes = {"mp3"}});
     const double cpu = threadCpuSeconds() - before;
-    EXPECT_LT(cpu * 1000, mutate::kHangMs) << cpu << " s of CPU";
+    EXPECT_LT(cpu * 1000, 4.0 * mutate::kHangMs) << cpu << " s of CPU";
     EXPECT_EQ(found.items.size(), c.items);
 }
 
