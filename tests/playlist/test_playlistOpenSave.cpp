@@ -1,3 +1,4 @@
+#include "platform/events.h"
 #include "playlistTest.h"
 #include "lists/songList.h"
 #include "platform/fs.h"
@@ -307,7 +308,11 @@ TEST_F(OpenSave, TheLookForTheBookmarkOfALongListLetsTheWindowAnswer)
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     });
     slow.start(0);
+    // A turn at every look the step makes, however fast the machine: on a quiet one the whole
+    // look takes less than a turn's time.
+    turnAtEveryLook(true);
     playlistMan::loadPlaylistContents(win(tmp("marked.m3u")));
+    turnAtEveryLook(false);
     slow.stop();
     ASSERT_EQ(playlistMan::getSongCount(), kEntries);
     EXPECT_EQ(slider->value(), kEntries);
