@@ -107,35 +107,55 @@ public:
 
 TEST_P(FeedRepliesAtTheCap, ParseInOnePass)
 {
-    const qsizetype size = rssMan::kMaxReplyBytes;
     auto upTo = [](qsizetype n, const QByteArray& unit) { return unit.repeated(n / unit.size()); };
     const QByteArray enclosure = "<enclosure url=\"http://h/a.mp3\"/>";
     const struct {
         const char* shape;
-        std::function<QByteArray()> bytes;
+        std::function<QByteArray(qsizetype size)> bytes;
         int items;
     } cases[kShapes] = {
-        {"titles left open", [&] { return upTo(size, "<title>x"); }, 0},
+        {"titles left open", [&](qsizetype size) { return upTo(size, "<title>x"); }, 0},
         {"titles left open, one closed at the end",
-         [&] { return upTo(size - 100, "<title>x") + "</title>" + enclosure + "</item>"; }, 1},
-        {"deep nesting", [&] { return upTo(size / 2, "<item><a>") + enclosure + upTo(size / 2 - 100, "</a></item>"); }, 1},
-        {"one line", [&] { return "<item><title>" + QByteArray(size - 100, 'y') + "</title>" + enclosure + "</item>"; }, 1},
-        {"links without quotes", [&] { return "href \"" + upTo(size - 10, "href "); }, 0},
-        {"sources left open", [&] { return upTo(size, "<item><source>"); }, 0},
+         [&](qsizetype size) { return upTo(size - 100, "<title>x") + "</title>" + enclosure + "</item>"; }, 1},
+        {"deep nesting",
+         [&](qsizetype size) { return upTo(size / 2, "<item><a>") + enclosure + upTo(size / 2 - 100, "</a></item>"); },
+         1},
+        {"one line",
+         [&](qsizetype size) { return "<item><title>" + QByteArray(size - 100, 'y') + "</title>" + enclosure + "</item>"; },
+         1},
+        {"links without quotes", [&](qsizetype size) { return "href \"" + upTo(size - 10, "href "); }, 0},
+        {"sources left open", [&](qsizetype size) { return upTo(size, "<item><source>"); }, 0},
         {"prefixed titles left open",
-         [&] { return "<f xmlns:r=\"http://purl.org/rss/1.0/\">" + upTo(size - 100, "<r:title>x"); }, 0},
+         [&](qsizetype size) { return "<f xmlns:r=\"http://purl.org/rss/1.0/\">" + upTo(size - 100, "<r:title>x"); }, 0},
     };
     const auto& c = cases[GetParam()];
     SCOPED_TRACE(c.shape);
-    const QByteArray bytes = c.bytes();
-    // One pass costs 0.4-6 s of the thread's CPU by shape (six to eight times that with the
-    // sanitizers); a look far ahead at each tag costs hours. The limit is four hangs' worth: wide
-    // of a slower machine's one pass, far short of the look ahead.
-    const double before = threadCpuSeconds();
-    const rssMan::parsedFeed found = rssMan::parseFeed(bytes, QString(), {.fileTypes = {"mp3"}});
-    const double cpu = threadCpuSeconds() - before;
-    EXPECT_LT(cpu * 1000, 4.0 * mutate::kHangMs) << cpu << " s of CPU";
-    EXPECT_EQ(found.items.size(), c.items);
+    const auto parse = [&c](qsizetype size, double& cpu) {
+        const QByteArray bytes = c.bytes(size);
+        const double before = threadCpuSeconds();
+        const rssMan::parsedFeed found = rssMan::parseFeed(bytes, QString(), {.fileTypes = {"mp3"}});
+        cpu = threadCpuSeconds() - before;
+        return found.items.size();
+    };
+    // The thread's CPU for the shape at 128 KB and at 512 KB: one pass grows four times with the
+    // reply, a look far ahead at each tag sixteen times (seconds at 512 KB, hours at the cap).
+    // The margin between is wide of what a busy machine or the sanitizers do to a pass.
+    // Each the least of three parses, which leaves out what another thread's work costs one.
+    const auto least = [&parse, &c](qsizetype size) {
+        double most = 1e9;
+        for (int i = 0; i < 3; ++i) {
+            double cpu = 0;
+            EXPECT_EQ(parse(size, cpu), c.items);
+            most = std::min(most, cpu);
+        }
+        return most;
+    };
+    const double smallCpu = least(128 * 1024), largeCpu = least(512 * 1024);
+    ASSERT_LT(largeCpu, 10 * std::max(smallCpu, 0.005))
+        << largeCpu << " s of CPU at 512 KB, " << smallCpu << " s at 128 KB";
+    // At the cap, the reply is read whole.
+    double capCpu = 0;
+    EXPECT_EQ(parse(rssMan::kMaxReplyBytes, capCpu), c.items);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, FeedRepliesAtTheCap, ::testing::Range(0, FeedRepliesAtTheCap::kShapes));
