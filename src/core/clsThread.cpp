@@ -8,6 +8,8 @@
 #include "platform/fs.h"
 #include "platform/runtime.h"
 #include "platform/textfile.h"
+#include <algorithm>
+#include <cmath>
 #include <QLabel>
 #include <QRegularExpression>
 
@@ -82,4 +84,14 @@ QString clsThread::failureText(Result result, const QString& plugin)
     case Result::Unknown: break;
     }
     return "the " + plugin + " did not run to its end";
+}
+
+void batchPace::ran(size_t songs, qint64 bytes, qint64 ms)
+{
+    const double seconds = static_cast<double>(std::max<qint64>(ms, 1)) / 1000;
+    const auto paced = [seconds](double done, double last, double least, double most) {
+        return std::clamp(done / seconds, std::max(last / 2, least), std::min(last * 8, most));
+    };
+    m_songs = std::floor(paced(static_cast<double>(songs), m_songs, kFirstSongs, kMostSongs));
+    m_bytes = paced(static_cast<double>(bytes), m_bytes, kFirstBytes, kMostBytes);
 }

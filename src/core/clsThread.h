@@ -32,3 +32,24 @@ protected:
 private:
     QString m_resultFile;
 };
+
+// How many copies the next batch of a sync holds. The first batch holds one song, so that the
+// first copy is seen at its place at once; each next one holds as many songs and bytes as the
+// last one's pace copies in about a second, at most eight times and at least half the last
+// one's, so that on a fast disk and on a slow player alike a batch, and so a Cancel's wait,
+// lasts about a second.
+class batchPace {
+public:
+    // True when a batch of `songs` songs of `bytes` bytes in all is full.
+    bool full(size_t songs, qint64 bytes) const
+    {
+        return static_cast<double>(songs) >= m_songs || static_cast<double>(bytes) >= m_bytes;
+    }
+    // A batch of `songs` songs of `bytes` bytes ran in `ms` milliseconds.
+    void ran(size_t songs, qint64 bytes, qint64 ms);
+
+private:
+    static constexpr double kFirstSongs = 1, kMostSongs = 16384;
+    static constexpr double kFirstBytes = 4.0 * 1048576, kMostBytes = 4.0 * 1073741824;
+    double m_songs = kFirstSongs, m_bytes = kFirstBytes;
+};

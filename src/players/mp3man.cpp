@@ -1138,16 +1138,17 @@ QStringList g_syncFailedTitles; // their titles, in sync order
 // pulled out, unmounted or removed meanwhile leaves no folder there, or another one (the empty
 // mount point on the computer's own disk), and nothing more goes to it.
 std::vector<fs::FolderId> g_playerRoots;
+// Those roots held open: a copy is looked for in the player's own folder even once the player
+// went away, and the player's disk is flushed through it once for each batch.
+std::vector<fs::HeldFolder> g_heldRoots;
+bool g_batchRunning = false; // a batch runs, or its copies are looked at: the roots stay held
 QStringList g_playersGone; // the letters of the players found gone, in upper case
 // The files on the players that listed songs hold (their own files, and the copies they count
 // as theirs), by lower-case path: a sync never writes over one of them for another song.
 QHash<QString, songPtr> g_claims;
-// A song's copy waiting to run: the copies of many songs run in one batch, as one command
-// processor started per song would take far longer than the copies themselves. The first batch
-// holds one song, so that the first copy is seen on the player at once, and the next ones 2, 4
-// and 8; from there a batch that ran within a second lets the next hold twice the songs and
-// bytes, and one that took over three seconds halves them, so that on a fast disk and on a slow
-// player alike a batch, and so a Cancel's wait, lasts about a second or two.
+// A song's copy waiting to run: the copies of many songs run in one batch (as many as the pace
+// of the last one lets run in about a second), as one command processor started per song would
+// take far longer than the copies themselves.
 struct QueuedCopy {
     songPtr song;
     QString source, target, command;
@@ -1157,10 +1158,7 @@ struct QueuedCopy {
 };
 std::vector<QueuedCopy> g_queued;
 qint64 g_queuedBytes = 0;
-constexpr size_t kFirstBatchSongs = 1, kMostBatchSongs = 4096;
-constexpr qint64 kFirstBatchBytes = qint64(4) << 20, kMostBatchBytes = qint64(4) << 30;
-size_t g_batchSongs = kFirstBatchSongs;
-qint64 g_batchBytes = kFirstBatchBytes;
+batchPace g_pace;
 bool runQueued();
 
 QString noFinalBackslash(QString path)
@@ -1545,14 +1543,24 @@ bool syncStep(bool firstStep)
     claim(target, sp);
     g_queued.push_back({sp, source, target, command, sourceLength, d, move});
     g_queuedBytes += std::max<qint64>(sourceLength, 0);
-    if (move || g_queued.size() >= g_batchSongs || g_queuedBytes >= g_batchBytes)
+    if (move || g_pace.full(g_queued.size(), g_queuedBytes))
         return runQueued();
     return true;
 }
 
-// What the batch did with one song's file: the song is on its player when its file is there
-// whole; its tag is updated afterwards.
-void afterCopy(const QueuedCopy& c)
+// The song's copy is on its player: it is online at its copy.
+void cameOnline(const songPtr& sp)
+{
+    song& s = *sp;
+    unclaim(ownFile(s), sp);
+    s.offline(false);
+    s.finishSync();
+    claim(ownFile(s), sp);
+}
+
+// What the batch did with one song's file. True when the copy is there whole and its tag is
+// written: the song comes online once the player's disk holds them (see runQueued).
+bool afterCopy(const QueuedCopy& c)
 {
     const songPtr& sp = c.song;
     song& s = *sp;
@@ -1561,9 +1569,9 @@ void afterCopy(const QueuedCopy& c)
     if (frmSyncMP3::exists())
         frmSyncMP3::get()->incrementDone(s.fileSize());
     if (!playerThere(c.device)) {
-        // The player went while the file was copied: what the batch left at the player's place
-        // lies on the disk that held the player's mount point, where it does not belong. A copy
-        // goes; a file moved there (an encoded track, its only copy) goes back where it came from.
+        // The player went while the batch ran: what the batch left at the player's place lies
+        // on the disk that held the player's mount point, where it does not belong. A copy goes;
+        // a file moved there (an encoded track, its only copy) goes back where it came from.
         if (fs::fileExists(target) && fs::length(target) == c.length) {
             frmLog::get()->tLog("Taking [" + drives::toShown(target) + "] away: the player went away while it was "
                                                                           "copied");
@@ -1573,8 +1581,21 @@ void afterCopy(const QueuedCopy& c)
                                                                      : QString("removed")));
         }
         unclaim(target, sp);
+        // A copy the batch made before the player went lies whole in the player's own folder:
+        // the song is on its player, only its tag could not be written any more.
+        const size_t d = static_cast<size_t>(c.device);
+        if (d < g_heldRoots.size() && stillListed(sp) &&
+            g_heldRoots[d].lengthBelow(driveRoot(device(c.device)), target) == c.length && c.length >= 0) {
+            frmLog::get()->tLog("[" + drives::toShown(target) + "] went onto the player whole before the player "
+                                                                 "went away; its tag was not written");
+            const int slash = target.lastIndexOf('\\');
+            s.copyPath(target.left(slash + 1));
+            s.copyFilename(target.mid(slash + 1));
+            cameOnline(sp);
+            return false;
+        }
         playerGone(s);
-        return;
+        return false;
     }
     const bool arrived = toolBox::copyArrived("mp3man.sync_next", source, c.length, target);
     // The window answered while the file was copied: a song that left the list meanwhile (the
@@ -1587,7 +1608,7 @@ void afterCopy(const QueuedCopy& c)
                                                          ", which left the list while it was copied, could not be "
                                                          "removed");
         unclaim(target, sp);
-        return;
+        return false;
     }
     // The copy's record names the file the batch wrote, whatever the list's booking became
     // while it ran.
@@ -1597,20 +1618,19 @@ void afterCopy(const QueuedCopy& c)
     QString tagFailure;
     if (arrived) {
         frmLog::get()->tLog("Updating ID3 tag of copied file");
-        s.updateID3AfterSync(&tagFailure);
+        s.updateID3AfterSync(&tagFailure, false);
     }
     if (!arrived) {
         unclaim(target, sp);
         notCopied(s);
-    } else if (!tagFailure.isEmpty()) {
+        return false;
+    }
+    if (!tagFailure.isEmpty()) {
         unclaim(target, sp);
         tagNotWritten(s, target, tagFailure);
-    } else {
-        unclaim(ownFile(s), sp);
-        s.offline(false);
-        s.finishSync();
-        claim(ownFile(s), sp);
+        return false;
     }
+    return true;
 }
 
 // Runs the copies waiting in one batch, and takes what each of them did. False when the sync
@@ -1620,7 +1640,7 @@ bool runQueued()
     if (g_queued.empty())
         return g_syncRunning;
     const std::vector<QueuedCopy> batch = std::exchange(g_queued, {});
-    g_queuedBytes = 0;
+    const qint64 bytes = std::exchange(g_queuedBytes, 0);
     QStringList lines;
     for (const QueuedCopy& c : batch)
         lines << c.command;
@@ -1630,29 +1650,45 @@ bool runQueued()
         frmSyncMP3::get()->raise();
     QElapsedTimer took;
     took.start();
+    g_batchRunning = true;
     {
         clsThread t;
         if (t.launch(lines.join("\r\n"), 300))
             t.wait();
     }
+    g_pace.ran(batch.size(), bytes, took.elapsed());
     {
         // The window answers as the copies are looked at and their tags written; meanwhile the
         // user's commands wait, so that the list stands as the batch found it.
         const commandHold held;
+        std::vector<const QueuedCopy*> written;
         for (const QueuedCopy& c : batch) {
             if (msSinceEvents() >= 20)
                 doEvents();
-            afterCopy(c);
-            frmLog::get()->tLog("Proceeding to the next song");
+            if (afterCopy(c))
+                written.push_back(&c);
+        }
+        // The copies and their tags go onto the players' disks in one flush for the batch; only
+        // then are their songs online. A copy whose flush fails is not copied.
+        QStringList targets;
+        for (const QueuedCopy* c : written)
+            targets << c->target;
+        const QStringList failed = targets.isEmpty() ? QStringList() : fs::syncFiles(targets, [] { doEvents(); });
+        for (const QueuedCopy* c : written) {
+            if (failed.contains(c->target)) {
+                mainModule::logError("mp3man.sync_next", "the copy [" + drives::toShown(c->target) + "] of " +
+                                                             c->song->title() + " could not be put on the player's disk");
+                unclaim(c->target, c->song);
+                notCopied(*c->song);
+            } else {
+                cameOnline(c->song);
+            }
         }
     }
-    if (batch.size() < 8 || took.elapsed() < 1000) {
-        g_batchSongs = std::min(g_batchSongs * 2, kMostBatchSongs);
-        g_batchBytes = std::min(g_batchBytes * 2, kMostBatchBytes);
-    } else if (took.elapsed() > 3000) {
-        g_batchSongs = std::max(g_batchSongs / 2, kFirstBatchSongs);
-        g_batchBytes = std::max(g_batchBytes / 2, kFirstBatchBytes);
-    }
+    g_batchRunning = false;
+    if (!g_syncRunning)
+        g_heldRoots.clear(); // the sync ended while the batch ran
+    frmLog::get()->tLog("Proceeding to the next song");
     listman::refreshList();
     return g_syncRunning; // Cancel in the progress window ended the sync during the copy
 }
@@ -1731,8 +1767,12 @@ void syncMP3()
     g_syncRunning = true;
     g_playersGone.clear();
     g_playerRoots.assign(1, fs::FolderId{});
-    for (int d = 1; d <= deviceCount(); ++d)
+    g_heldRoots.clear();
+    g_heldRoots.emplace_back();
+    for (int d = 1; d <= deviceCount(); ++d) {
         g_playerRoots.push_back(fs::folderId(driveRoot(device(d))));
+        g_heldRoots.emplace_back(driveRoot(device(d)), g_playerRoots.back());
+    }
     lookForRemovedCopies();
     frmLog::get()->tLog(
         "Organizing a list of songs by order of what disc they're on, so I only have to ask for any given disc once");
@@ -1758,8 +1798,7 @@ void syncMP3()
     g_syncFailedTitles.clear();
     g_queued.clear();
     g_queuedBytes = 0;
-    g_batchSongs = kFirstBatchSongs;
-    g_batchBytes = kFirstBatchBytes;
+    g_pace = batchPace();
     buildClaims();
     // Every sync starts with no volume skipped: a skip answers one sync's question.
     g_skipVolume.clear();
@@ -1793,6 +1832,10 @@ void finishSync(bool cancelled)
     g_syncRunning = false;
     g_queued.clear();
     g_queuedBytes = 0;
+    // The players are let go (a player held open cannot be unmounted), once the batch that
+    // runs, if any, has been taken.
+    if (!g_batchRunning)
+        g_heldRoots.clear();
     QString indexFailure;
     bool indexGone = false;
     if (getSongCount() >= 1) {
