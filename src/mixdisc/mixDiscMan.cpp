@@ -1125,6 +1125,8 @@ bool runQueued()
             targets << c->target;
         const QStringList failed = targets.isEmpty() ? QStringList() : fs::syncFiles(targets, [] { doEvents(); });
         for (const QueuedCopy* c : arrived) {
+            if (msSinceEvents() >= 20)
+                doEvents();
             if (failed.contains(c->target)) {
                 mainModule::logError("mixDiscMan.sync_next", "the copy [" + drives::toShown(c->target) + "] of " +
                                                                  c->song->title() + " could not be put on the disk");

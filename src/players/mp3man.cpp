@@ -1675,6 +1675,8 @@ bool runQueued()
             targets << c->target;
         const QStringList failed = targets.isEmpty() ? QStringList() : fs::syncFiles(targets, [] { doEvents(); });
         for (const QueuedCopy* c : written) {
+            if (msSinceEvents() >= 20)
+                doEvents();
             if (failed.contains(c->target)) {
                 mainModule::logError("mp3man.sync_next", "the copy [" + drives::toShown(c->target) + "] of " +
                                                              c->song->title() + " could not be put on the player's disk");
