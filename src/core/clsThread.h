@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/batchThread.h"
+#include <functional>
 
 // One outside process of the main program (see batchThread): the batch window is shown when
 // "Show external processes" is checked at the launch, the main window's hourglass shows while
@@ -53,3 +54,11 @@ private:
     static constexpr double kFirstBytes = 4.0 * 1048576, kMostBytes = 4.0 * 1073741824;
     double m_songs = kFirstSongs, m_bytes = kFirstBytes;
 };
+
+// One batch of a sync's copies: runs its lines (a copy a line) and paces the next batch by it;
+// then, as the window answers and the user's commands wait (so that the list stands as the
+// batch found it), looks at each copy (`look(i)` gives the path of copy i when it is there whole
+// and ready, "" when it is not), puts the copies found on their disk in one flush, and tells
+// each of them whether the disk holds it (`settle(i, onDisk)`): only then is its song copied.
+void runCopyBatch(batchPace& pace, const QStringList& lines, qint64 bytes,
+                  const std::function<QString(size_t)>& look, const std::function<void(size_t, bool)>& settle);

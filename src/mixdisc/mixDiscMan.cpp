@@ -5,6 +5,7 @@
 #include "core/frmLog.h"
 #include "core/frmSettings.h"
 #include "lists/listBooking.h"
+#include "lists/fileClaims.h"
 #include "lists/listView.h"
 #include "lists/songList.h"
 #include "core/mainModule.h"
@@ -96,7 +97,7 @@ batchPace g_pace;
 // The files in the output folder that listed songs hold (their own files, the copies they count
 // as theirs, the copies waiting), by lower-case path: the sync looks a name up here, not in every
 // song of the list.
-QHash<QString, songPtr> g_claims;
+fileClaims g_claims;
 
 constexpr double kMB = 1048576;
 
@@ -208,37 +209,20 @@ bool heldByOther(const songPtr& s, const QString& path)
     return false;
 }
 
-QString claimKey(const QString& path) { return path.toLower(); }
+void claim(const QString& path, const songPtr& s) { g_claims.claim(path, s); }
 
-void claim(const QString& path, const songPtr& s)
-{
-    if (!g_claims.contains(claimKey(path)))
-        g_claims.insert(claimKey(path), s);
-}
-
-void unclaim(const QString& path, const songPtr& s)
-{
-    const auto it = g_claims.find(claimKey(path));
-    if (it != g_claims.end() && it.value() == s)
-        g_claims.erase(it);
-}
+void unclaim(const QString& path, const songPtr& s) { g_claims.unclaim(path, s); }
 
 void buildClaims()
 {
-    g_claims.clear();
-    for (int n = 1; n <= count(); ++n) {
-        const songPtr t = list().ptr(n);
-        claim(ownFile(*t), t);
-        if (!t->offline() && !t->copyPath().isEmpty())
-            claim(t->copyPath() + t->copyFilename(), t);
-    }
+    g_claims.build(count(), [](int n) { return list().ptr(n); });
 }
 
 // heldByOther through the claims: a claim counts while its song is listed and holds the file
 // still, or waits to be copied to it.
 bool claimedByOther(const songPtr& s, const QString& path)
 {
-    const songPtr t = g_claims.value(claimKey(path));
+    const songPtr t = g_claims.holder(path);
     if (!t || t == s)
         return false;
     const auto same = [&path](const QString& p) { return p.compare(path, Qt::CaseInsensitive) == 0; };
@@ -1099,44 +1083,19 @@ bool runQueued()
     frmLog::get()->tLog("Copying " + QString::number(batch.size()) + (batch.size() == 1 ? " song" : " songs") +
                         " in one batch");
     g_copyRunning = true;
-    QElapsedTimer took;
-    took.start();
-    {
-        clsThread t;
-        if (t.launch(lines.join("\r\n"), 300))
-            t.wait();
-    }
-    g_pace.ran(batch.size(), bytes, took.elapsed());
-    {
-        // The window answers as the copies are looked at; meanwhile the user's commands wait,
-        // so that the list stands as the batch found it.
-        const commandHold held;
-        std::vector<const QueuedCopy*> arrived;
-        for (const QueuedCopy& c : batch) {
-            if (msSinceEvents() >= 20)
-                doEvents();
-            if (afterCopy(c))
-                arrived.push_back(&c);
-        }
-        // The copies go onto the folder's disk in one flush for the batch; only then are their
-        // songs online. A copy whose flush fails is not copied.
-        QStringList targets;
-        for (const QueuedCopy* c : arrived)
-            targets << c->target;
-        const QStringList failed = targets.isEmpty() ? QStringList() : fs::syncFiles(targets, [] { doEvents(); });
-        for (const QueuedCopy* c : arrived) {
-            if (msSinceEvents() >= 20)
-                doEvents();
-            if (failed.contains(c->target)) {
-                mainModule::logError("mixDiscMan.sync_next", "the copy [" + drives::toShown(c->target) + "] of " +
-                                                                 c->song->title() + " could not be put on the disk");
-                unclaim(c->target, c->song);
-                notCopied(*c->song);
-            } else {
-                cameOnline(*c);
+    runCopyBatch(
+        g_pace, lines, bytes, [&batch](size_t i) { return afterCopy(batch[i]) ? batch[i].target : QString(); },
+        [&batch](size_t i, bool onDisk) {
+            const QueuedCopy& c = batch[i];
+            if (onDisk) {
+                cameOnline(c);
+                return;
             }
-        }
-    }
+            mainModule::logError("mixDiscMan.sync_next", "the copy [" + drives::toShown(c.target) + "] of " +
+                                                             c.song->title() + " could not be put on the disk");
+            unclaim(c.target, c.song);
+            notCopied(*c.song);
+        });
     g_copyRunning = false;
     refreshList();
     frmLog::get()->tLog("Proceeding to the next song");

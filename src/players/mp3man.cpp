@@ -37,6 +37,7 @@
 #include "players/frmAddMP3Device.h"
 #include "players/frmFindFile.h"
 #include "players/frmSyncMP3.h"
+#include "lists/fileClaims.h"
 #include "playlist/playlistMan.h"
 #include "players/frmManageMp3Devices.h"
 #include "mainwindow/frmSongDetails.h"
@@ -1145,7 +1146,7 @@ bool g_batchRunning = false; // a batch runs, or its copies are looked at: the r
 QStringList g_playersGone; // the letters of the players found gone, in upper case
 // The files on the players that listed songs hold (their own files, and the copies they count
 // as theirs), by lower-case path: a sync never writes over one of them for another song.
-QHash<QString, songPtr> g_claims;
+fileClaims g_claims;
 // A song's copy waiting to run: the copies of many songs run in one batch (as many as the pace
 // of the last one lets run in about a second), as one command processor started per song would
 // take far longer than the copies themselves.
@@ -1177,31 +1178,15 @@ bool stillListed(const songPtr& s)
 
 QString claimKey(const QString& path) { return path.toLower(); }
 
-QString ownFile(const song& s) { return noFinalBackslash(s.folder()) + "\\" + s.longFilename(); }
+QString ownFile(const song& s) { return fileClaims::ownFile(s); }
 
-void claim(const QString& path, const songPtr& s)
-{
-    const QString key = claimKey(path);
-    if (!g_claims.contains(key))
-        g_claims.insert(key, s);
-}
+void claim(const QString& path, const songPtr& s) { g_claims.claim(path, s); }
 
-void unclaim(const QString& path, const songPtr& s)
-{
-    const auto it = g_claims.find(claimKey(path));
-    if (it != g_claims.end() && it.value() == s)
-        g_claims.erase(it);
-}
+void unclaim(const QString& path, const songPtr& s) { g_claims.unclaim(path, s); }
 
 void buildClaims()
 {
-    g_claims.clear();
-    for (int n = 1; n <= getSongCount(); ++n) {
-        const songPtr s = list().ptr(n);
-        claim(ownFile(*s), s);
-        if (!s->offline() && !s->copyPath().isEmpty())
-            claim(s->copyPath() + s->copyFilename(), s);
-    }
+    g_claims.build(getSongCount(), [](int n) { return list().ptr(n); });
 }
 
 // True when the song is still to be handled by this sync.
@@ -1224,7 +1209,7 @@ bool parkAside(const songPtr& s)
     for (int k = 1; k < 1000; ++k) {
         const QString name = "~" + QString::number(k) + "~" + s->longFilename();
         const QString to = folder + "\\" + name;
-        if (fs::exists(to) || g_claims.contains(claimKey(to)))
+        if (fs::exists(to) || g_claims.contains(to))
             continue;
         if (!fs::move(from, to, false))
             return false;
@@ -1245,7 +1230,7 @@ bool parkAside(const songPtr& s)
 // instead. "" when no free name is found.
 QString distinctTarget(const songPtr& s, const QString& target)
 {
-    const songPtr holder = g_claims.value(claimKey(target));
+    const songPtr holder = g_claims.holder(target);
     if (!holder || holder == s)
         return target;
     if (claimKey(ownFile(*holder)) == claimKey(target) && pendingInSync(holder) && parkAside(holder))
@@ -1253,7 +1238,7 @@ QString distinctTarget(const songPtr& s, const QString& target)
     const int slash = target.lastIndexOf('\\');
     for (int k = 2; k < 1000; ++k) {
         const QString other = target.left(slash + 1) + toolBox::numberedFilename(target.mid(slash + 1), k);
-        const songPtr h = g_claims.value(claimKey(other));
+        const songPtr h = g_claims.holder(other);
         if (!h || h == s) {
             frmLog::get()->tLog("[" + drives::toShown(target) + "] is the file of " + holder->title() + ", so " +
                                 s->title() + " is copied to [" + drives::toShown(other) + "]");
@@ -1648,45 +1633,20 @@ bool runQueued()
                         (batch.size() == 1 ? " song" : " songs") + " in one batch");
     if (frmSyncMP3::exists())
         frmSyncMP3::get()->raise();
-    QElapsedTimer took;
-    took.start();
     g_batchRunning = true;
-    {
-        clsThread t;
-        if (t.launch(lines.join("\r\n"), 300))
-            t.wait();
-    }
-    g_pace.ran(batch.size(), bytes, took.elapsed());
-    {
-        // The window answers as the copies are looked at and their tags written; meanwhile the
-        // user's commands wait, so that the list stands as the batch found it.
-        const commandHold held;
-        std::vector<const QueuedCopy*> written;
-        for (const QueuedCopy& c : batch) {
-            if (msSinceEvents() >= 20)
-                doEvents();
-            if (afterCopy(c))
-                written.push_back(&c);
-        }
-        // The copies and their tags go onto the players' disks in one flush for the batch; only
-        // then are their songs online. A copy whose flush fails is not copied.
-        QStringList targets;
-        for (const QueuedCopy* c : written)
-            targets << c->target;
-        const QStringList failed = targets.isEmpty() ? QStringList() : fs::syncFiles(targets, [] { doEvents(); });
-        for (const QueuedCopy* c : written) {
-            if (msSinceEvents() >= 20)
-                doEvents();
-            if (failed.contains(c->target)) {
-                mainModule::logError("mp3man.sync_next", "the copy [" + drives::toShown(c->target) + "] of " +
-                                                             c->song->title() + " could not be put on the player's disk");
-                unclaim(c->target, c->song);
-                notCopied(*c->song);
-            } else {
-                cameOnline(c->song);
+    runCopyBatch(
+        g_pace, lines, bytes, [&batch](size_t i) { return afterCopy(batch[i]) ? batch[i].target : QString(); },
+        [&batch](size_t i, bool onDisk) {
+            const QueuedCopy& c = batch[i];
+            if (onDisk) {
+                cameOnline(c.song);
+                return;
             }
-        }
-    }
+            mainModule::logError("mp3man.sync_next", "the copy [" + drives::toShown(c.target) + "] of " +
+                                                         c.song->title() + " could not be put on the player's disk");
+            unclaim(c.target, c.song);
+            notCopied(*c.song);
+        });
     g_batchRunning = false;
     if (!g_syncRunning)
         g_heldRoots.clear(); // the sync ended while the batch ran
