@@ -1327,9 +1327,11 @@ BENCHMARK(BM_PlaylistWholeListCommands)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListSync)->ArgsProduct({{0, 1}, {10000}, {100}, {64}})->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
-// Every song of a player of 10,000 copied (small files), and of 500 (files of 4 MB).
+// Every song of a player or mix disc of 10,000 copied (small files), and of a player of 500
+// (files of 4 MB).
 BENCHMARK(BM_ListSync)
     ->Args({0, 10000, 10000, 16384})
+    ->Args({1, 10000, 10000, 16384})
     ->Args({0, 500, 500, 4 << 20})
     ->Iterations(2)
     ->UseManualTime()

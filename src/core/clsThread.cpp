@@ -6,8 +6,13 @@
 #include "platform/appPath.h"
 #include "platform/batchText.h"
 #include "platform/fs.h"
+#include "platform/events.h"
 #include "platform/runtime.h"
 #include "platform/textfile.h"
+#include <QElapsedTimer>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
 #include <QLabel>
 #include <QRegularExpression>
 
@@ -82,4 +87,45 @@ QString clsThread::failureText(Result result, const QString& plugin)
     case Result::Unknown: break;
     }
     return "the " + plugin + " did not run to its end";
+}
+
+void batchPace::ran(size_t songs, qint64 bytes, qint64 ms)
+{
+    const double seconds = static_cast<double>(std::max<qint64>(ms, 1)) / 1000;
+    const auto paced = [seconds](double done, double last, double least, double most) {
+        return std::clamp(done / seconds, std::max(last / 2, least), std::min(last * 8, most));
+    };
+    m_songs = std::floor(paced(static_cast<double>(songs), m_songs, kFirstSongs, kMostSongs));
+    m_bytes = paced(static_cast<double>(bytes), m_bytes, kFirstBytes, kMostBytes);
+}
+
+void runCopyBatch(batchPace& pace, const QStringList& lines, qint64 bytes,
+                  const std::function<QString(size_t)>& look, const std::function<void(size_t, bool)>& settle)
+{
+    QElapsedTimer took;
+    took.start();
+    {
+        clsThread t;
+        if (t.launch(lines.join("\r\n"), 300))
+            t.wait();
+    }
+    pace.ran(static_cast<size_t>(lines.size()), bytes, took.elapsed());
+    const commandHold held;
+    std::vector<size_t> found;
+    QStringList targets;
+    for (size_t i = 0; i < static_cast<size_t>(lines.size()); ++i) {
+        if (msSinceEvents() >= 20)
+            doEvents();
+        if (const QString target = look(i); !target.isEmpty()) {
+            found.push_back(i);
+            targets << target;
+        }
+    }
+    const QStringList failed = targets.isEmpty() ? QStringList() : fs::syncFiles(targets, [] { doEvents(); });
+    const QSet<QString> notOnDisk(failed.begin(), failed.end());
+    for (qsizetype k = 0; k < targets.size(); ++k) {
+        if (msSinceEvents() >= 20)
+            doEvents();
+        settle(found[static_cast<size_t>(k)], !notOnDisk.contains(targets[k]));
+    }
 }

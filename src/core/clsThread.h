@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/batchThread.h"
+#include <functional>
 
 // One outside process of the main program (see batchThread): the batch window is shown when
 // "Show external processes" is checked at the launch, the main window's hourglass shows while
@@ -32,3 +33,32 @@ protected:
 private:
     QString m_resultFile;
 };
+
+// How many copies the next batch of a sync holds. The first batch holds one song, so that the
+// first copy is seen at its place at once; each next one holds as many songs and bytes as the
+// last one's pace copies in about a second, at most eight times and at least half the last
+// one's, so that on a fast disk and on a slow player alike a batch, and so a Cancel's wait,
+// lasts about a second.
+class batchPace {
+public:
+    // True when a batch of `songs` songs of `bytes` bytes in all is full.
+    bool full(size_t songs, qint64 bytes) const
+    {
+        return static_cast<double>(songs) >= m_songs || static_cast<double>(bytes) >= m_bytes;
+    }
+    // A batch of `songs` songs of `bytes` bytes ran in `ms` milliseconds.
+    void ran(size_t songs, qint64 bytes, qint64 ms);
+
+private:
+    static constexpr double kFirstSongs = 1, kMostSongs = 16384;
+    static constexpr double kFirstBytes = 4.0 * 1048576, kMostBytes = 4.0 * 1073741824;
+    double m_songs = kFirstSongs, m_bytes = kFirstBytes;
+};
+
+// One batch of a sync's copies: runs its lines (a copy a line) and paces the next batch by it;
+// then, as the window answers and the user's commands wait (so that the list stands as the
+// batch found it), looks at each copy (`look(i)` gives the path of copy i when it is there whole
+// and ready, "" when it is not), puts the copies found on their disk in one flush, and tells
+// each of them whether the disk holds it (`settle(i, onDisk)`): only then is its song copied.
+void runCopyBatch(batchPace& pace, const QStringList& lines, qint64 bytes,
+                  const std::function<QString(size_t)>& look, const std::function<void(size_t, bool)>& settle);

@@ -5,6 +5,7 @@
 #include "core/frmLog.h"
 #include "core/frmSettings.h"
 #include "lists/listBooking.h"
+#include "lists/fileClaims.h"
 #include "lists/listView.h"
 #include "lists/songList.h"
 #include "core/mainModule.h"
@@ -35,6 +36,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <QElapsedTimer>
 
 namespace mixDiscMan {
 namespace {
@@ -78,6 +80,24 @@ QStringList g_syncFailedTitles; // their titles, in sync order
 // is copied there.
 fs::FolderId g_syncRoot;
 bool g_folderGone = false;
+// That folder held open: a copy is looked for in it even once it went away, and its disk is
+// flushed through it once for each batch.
+fs::HeldFolder g_heldRoot;
+// A song's copy waiting to run: the copies of many songs run in one batch (see batchPace), as
+// one command processor started per song would take far longer than the copies themselves.
+struct QueuedCopy {
+    songPtr song;
+    QString source, target, copyName;
+    qint64 length = 0; // the source's bytes as the copy was asked for
+    bool move = false;
+};
+std::vector<QueuedCopy> g_queued;
+qint64 g_queuedBytes = 0;
+batchPace g_pace;
+// The files in the output folder that listed songs hold (their own files, the copies they count
+// as theirs, the copies waiting), by lower-case path: the sync looks a name up here, not in every
+// song of the list.
+fileClaims g_claims;
 
 constexpr double kMB = 1048576;
 
@@ -187,6 +207,30 @@ bool heldByOther(const songPtr& s, const QString& path)
             return true;
     }
     return false;
+}
+
+void claim(const QString& path, const songPtr& s) { g_claims.claim(path, s); }
+
+void unclaim(const QString& path, const songPtr& s) { g_claims.unclaim(path, s); }
+
+void buildClaims()
+{
+    g_claims.build(count(), [](int n) { return list().ptr(n); });
+}
+
+// heldByOther through the claims: a claim counts while its song is listed and holds the file
+// still, or waits to be copied to it.
+bool claimedByOther(const songPtr& s, const QString& path)
+{
+    const songPtr t = g_claims.holder(path);
+    if (!t || t == s)
+        return false;
+    const auto same = [&path](const QString& p) { return p.compare(path, Qt::CaseInsensitive) == 0; };
+    const bool waiting = std::any_of(g_queued.begin(), g_queued.end(),
+                                     [&t, &same](const QueuedCopy& c) { return c.song == t && same(c.target); });
+    return waiting || (list().ptr(t->getNum()) == t &&
+                       (same(ownFile(*t)) || (!t->offline() && !t->copyPath().isEmpty() &&
+                                              same(t->copyPath() + t->copyFilename()))));
 }
 
 } // namespace
@@ -748,6 +792,11 @@ void syncMixDisc()
     g_cancelPending = false;
     g_syncFailures = 0;
     g_syncFailedTitles.clear();
+    g_queued.clear();
+    g_queuedBytes = 0;
+    g_pace = batchPace();
+    g_heldRoot = fs::HeldFolder(outputFolder(), g_syncRoot);
+    buildClaims();
     frmSyncMixDisc* w = frmSyncMixDisc::get();
     w->reset();
     ui::showRestored(w);
@@ -764,6 +813,8 @@ void syncMixDisc()
 }
 
 namespace {
+
+bool runQueued();
 
 // After a wait that let the window answer (the track finder, the ripper, the locate-file window):
 // true when the sync still runs and the song is still listed. Otherwise goOn says whether the
@@ -820,7 +871,8 @@ bool syncStep(bool firstStep)
     if (firstStep)
         g_syncIndex = 0;
     if (g_syncIndex + 1 > static_cast<int>(g_syncList.size())) {
-        finishSync(false);
+        if (runQueued())
+            finishSync(false);
         return false;
     }
     ++g_syncIndex;
@@ -842,6 +894,9 @@ bool syncStep(bool firstStep)
         return folderGone(s);
     const bool isTrack = s.getFileType().toLower() == "cda";
     if (isTrack) {
+        // The copies waiting run before the wait for the track: the user may act meanwhile.
+        if (!runQueued())
+            return false;
         switch (s.prepareCDAforSync()) {
         case 1:
             mainModule::setStatus("Skipping CD Audio track " + s.title(), true);
@@ -872,6 +927,11 @@ bool syncStep(bool firstStep)
         }
     }
     if (!found) {
+        // The copies waiting run before the question: the user may act while it is asked.
+        if (!runQueued())
+            return false;
+        if (bool goOn = false; !standsAfterWait(sp, goOn))
+            return goOn;
         frmLog::get()->tLog("Asking user to locate file");
         const bool located = frmFindFile::askForSongFolder(s, sourceFolder);
         if (bool goOn = false; !standsAfterWait(sp, goOn))
@@ -899,7 +959,7 @@ bool syncStep(bool firstStep)
         sourceFolder += '\\';
     // Another listed song's file is never written over: this song takes " (2)", " (3)", ...
     QString copyName = s.copyFilename();
-    for (int k = 2; k < 1000 && heldByOther(sp, outputFolder() + copyName); ++k)
+    for (int k = 2; k < 1000 && claimedByOther(sp, outputFolder() + copyName); ++k)
         copyName = toolBox::numberedFilename(s.copyFilename(), k);
     if (copyName != s.copyFilename())
         frmLog::get()->tLog("[" + drives::toShown(s.copyFilename()) + "] is the file of another song of the list, so " +
@@ -920,7 +980,7 @@ bool syncStep(bool firstStep)
         notCopied(s);
         return true;
     }
-    if (heldByOther(sp, outputFolder() + copyName)) {
+    if (claimedByOther(sp, outputFolder() + copyName)) {
         mainModule::logError("mixDiscMan.sync_next", "no free name next to [" + drives::toShown(s.copyFilename()) +
                                                          "] for " + s.title() + "; not copied");
         notCopied(s);
@@ -931,63 +991,121 @@ bool syncStep(bool firstStep)
     const qint64 sourceLength = fs::length(source);
     if (!folderThere())
         return folderGone(s);
-    g_copyRunning = true;
-    {
-        clsThread t;
-        t.launch(command, 300);
-        t.wait();
-    }
-    g_copyRunning = false;
+    // The song's copy waits for others to join it in one batch; the target is the song's from now
+    // on, so that no song after it is given it too. A ripped track's move runs at once.
+    claim(target, sp);
+    g_queued.push_back({sp, source, target, copyName, sourceLength, isTrack});
+    g_queuedBytes += std::max<qint64>(sourceLength, 0);
+    if (isTrack || g_pace.full(g_queued.size(), g_queuedBytes))
+        return runQueued();
+    return true;
+}
+
+// The song's copy is in the disc's folder: it is online at its copy.
+void cameOnline(const QueuedCopy& c)
+{
+    song& s = *c.song;
+    unclaim(ownFile(s), c.song);
+    s.offline(false);
+    s.folder(c.target.left(c.target.lastIndexOf('\\') + 1));
+    s.longFilename(c.copyName);
+    s.shortFilename(QString());
+    s.copyFilename(c.copyName);
+    claim(c.target, c.song);
+}
+
+// What the batch did with one song's file. True when the copy is there whole: the song comes
+// online once the folder's disk holds it (see runQueued).
+bool afterCopy(const QueuedCopy& c)
+{
+    song& s = *c.song;
+    const QString& source = c.source;
+    const QString& target = c.target;
+    const bool listed = list().ptr(s.getNum()) == c.song;
     if (frmSyncMixDisc::exists())
         frmSyncMixDisc::get()->incrementDone(s.fileSize());
     if (!folderThere()) {
-        // The folder went while the file was copied: what the batch left at its place lies on
-        // the disk under it, where it does not belong. A copy goes; a ripped track moved there
-        // (its only copy) goes back where it came from.
-        if (fs::fileExists(target) && fs::length(target) == sourceLength) {
+        // The folder went while the batch ran: what the batch left at its place lies on the disk
+        // under it, where it does not belong. A copy goes; a ripped track moved there (its only
+        // copy) goes back where it came from.
+        if (fs::fileExists(target) && fs::length(target) == c.length) {
             frmLog::get()->tLog("Taking [" + drives::toShown(target) +
                                 "] away: the mix disc folder went away while it was copied");
-            if (isTrack ? !fs::move(target, source, false) : !fs::remove(target))
+            if (c.move ? !fs::move(target, source, false) : !fs::remove(target))
                 mainModule::logError("mixDiscMan.sync_next", "[" + drives::toShown(target) + "] could not be " +
-                                                                 (isTrack ? "moved back to [" + drives::toShown(source) + "]"
-                                                                          : QString("removed")));
+                                                                 (c.move ? "moved back to [" + drives::toShown(source) + "]"
+                                                                         : QString("removed")));
         }
-        folderGone(s);
-        refreshList();
-        if (g_cancelPending) {
-            g_cancelPending = false;
-            finishSync(true);
+        unclaim(target, c.song);
+        // A copy the batch made before the folder went lies whole in the folder itself.
+        if (listed && c.length >= 0 &&
+            g_heldRoot.lengthBelow(target.left(target.lastIndexOf('\\')), target) == c.length) {
+            frmLog::get()->tLog("[" + drives::toShown(target) + "] went into the mix disc folder whole before the "
+                                                                 "folder went away");
+            cameOnline(c);
             return false;
         }
-        return true;
+        folderGone(s);
+        return false;
     }
     // The window answered while the file was copied: a song that left the list meanwhile (the
     // user trashed it) has no copy in the disc's folder, which the next look at the folder would
     // list as a song again. A ripped track moved there stays where it went.
-    if (list().ptr(s.getNum()) != sp && !isTrack && source.compare(target, Qt::CaseInsensitive) != 0) {
+    if (!listed && !c.move && source.compare(target, Qt::CaseInsensitive) != 0) {
         frmLog::get()->tLog("The song left the list while it was copied: its copy goes");
         if (fs::exists(target) && !fs::remove(target))
             mainModule::logError("mixDiscMan.sync_next", "the copy [" + drives::toShown(target) + "] of " + s.title() +
                                                              ", which left the list while it was copied, could not be "
                                                              "removed");
-    } else if (!toolBox::copyArrived("mixDiscMan.sync_next", source, sourceLength, target)) {
-        notCopied(s);
-    } else {
-        s.offline(false);
-        s.folder(outputFolder());
-        s.longFilename(copyName);
-        s.shortFilename(QString());
-        s.copyFilename(copyName);
+        unclaim(target, c.song);
+        return false;
     }
+    if (!toolBox::copyArrived("mixDiscMan.sync_next", source, c.length, target)) {
+        unclaim(target, c.song);
+        notCopied(s);
+        return false;
+    }
+    return true;
+}
+
+// Runs the copies waiting in one batch, and takes what each of them did. False when the sync
+// ends here (it was cancelled while the batch ran).
+bool runQueued()
+{
+    if (g_queued.empty())
+        return g_syncRunning;
+    const std::vector<QueuedCopy> batch = std::exchange(g_queued, {});
+    const qint64 bytes = std::exchange(g_queuedBytes, 0);
+    QStringList lines;
+    for (const QueuedCopy& c : batch)
+        lines << syncCommand(c.move, c.source.left(c.source.lastIndexOf('\\') + 1),
+                             c.source.mid(c.source.lastIndexOf('\\') + 1), c.copyName);
+    frmLog::get()->tLog("Copying " + QString::number(batch.size()) + (batch.size() == 1 ? " song" : " songs") +
+                        " in one batch");
+    g_copyRunning = true;
+    runCopyBatch(
+        g_pace, lines, bytes, [&batch](size_t i) { return afterCopy(batch[i]) ? batch[i].target : QString(); },
+        [&batch](size_t i, bool onDisk) {
+            const QueuedCopy& c = batch[i];
+            if (onDisk) {
+                cameOnline(c);
+                return;
+            }
+            mainModule::logError("mixDiscMan.sync_next", "the copy [" + drives::toShown(c.target) + "] of " +
+                                                             c.song->title() + " could not be put on the disk");
+            unclaim(c.target, c.song);
+            notCopied(*c.song);
+        });
+    g_copyRunning = false;
     refreshList();
     frmLog::get()->tLog("Proceeding to the next song");
     if (g_cancelPending) {
-        // Cancel was pressed while this copy ran: the end of the sync waited for it.
+        // Cancel was pressed while the batch ran: the end of the sync waited for it.
         g_cancelPending = false;
         finishSync(true);
         return false;
     }
-    return true;
+    return g_syncRunning;
 }
 
 }
@@ -1011,6 +1129,10 @@ void finishSync(bool cancelled)
         return;
     }
     g_syncRunning = false;
+    g_queued.clear();
+    g_queuedBytes = 0;
+    g_claims.clear();
+    g_heldRoot = fs::HeldFolder(); // a folder held open holds its volume mounted
     if (cancelled) {
         frmLog::get()->tLog("Sync cancelled");
         mainModule::setStatus("Mix Disc sync was cancelled before it was completed", true);

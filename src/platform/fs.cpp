@@ -18,6 +18,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -42,6 +43,7 @@ int toDisk(int fd)
     }
     return sync ? sync(fd) : ::fdatasync(fd);
 }
+
 
 // Runs work (system calls that may wait on the disk: putting a file's bytes on it, giving the
 // file its name) while whileWaiting is called again and again, when given: the work runs in a
@@ -269,10 +271,142 @@ QHash<QString, QString> aliasIndex(QStringList entries)
 
 QString folded(QStringView name);
 
+// What a process that keeps folder indexes (see keepFolderIndexes) learnt of a folder it
+// searched: its entries by case-folded name, each name's entries in the order a search goes
+// through them. The system tells of every entry made or removed in the folder since (by this
+// process or another), and the index follows; a folder that went, or another one at its path,
+// is listed anew.
+struct FolderIndex {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    int watch = -1;
+    QHash<QString, QStringList> byName;
+
+    void add(const QString& entry)
+    {
+        QStringList& same = byName[folded(entry)];
+        if (!same.contains(entry))
+            same.insert(std::lower_bound(same.begin(), same.end(), entry, caseLess), entry);
+    }
+    void remove(const QString& entry)
+    {
+        const auto it = byName.find(folded(entry));
+        if (it != byName.end() && it->removeOne(entry) && it->isEmpty())
+            byName.erase(it);
+    }
+};
+bool g_keepIndexes = false;
+int g_notices = -1; // the inotify descriptor telling of changes in the indexed folders
+std::unordered_map<QString, FolderIndex>* g_indexes = nullptr;
+std::unordered_map<int, QString>* g_watched = nullptr; // watch -> folder
+
+void dropIndex(const QString& hostFolder)
+{
+    const auto it = g_indexes->find(hostFolder);
+    if (it == g_indexes->end())
+        return;
+    if (it->second.watch >= 0) {
+        ::inotify_rm_watch(g_notices, it->second.watch);
+        g_watched->erase(it->second.watch);
+    }
+    g_indexes->erase(it);
+}
+
+// Takes what the system told of the indexed folders since the last look into their indexes.
+void takeNotices()
+{
+    alignas(inotify_event) char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(g_notices, buffer, sizeof buffer);
+        if (got <= 0)
+            return;
+        for (ssize_t at = 0; at < got;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += ssize_t(sizeof(inotify_event)) + e->len;
+            if (e->mask & IN_Q_OVERFLOW) {
+                // Notices were lost: every index is made anew.
+                while (!g_indexes->empty())
+                    dropIndex(g_indexes->begin()->first);
+                continue;
+            }
+            const auto w = g_watched->find(e->wd);
+            if (w == g_watched->end())
+                continue;
+            const QString folder = w->second;
+            FolderIndex& f = (*g_indexes)[folder];
+            if (e->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED)) {
+                dropIndex(folder);
+            } else if (e->len > 0) {
+                const QString name = drives::fromHostBytes(e->name);
+                if (e->mask & (IN_CREATE | IN_MOVED_TO))
+                    f.add(name);
+                if (e->mask & (IN_DELETE | IN_MOVED_FROM))
+                    f.remove(name);
+            }
+        }
+    }
+}
+
+// The entry named `name` without regard to case from the folder's index, made when the folder
+// has none yet. False when there is no index to ask (not kept, the folder not there).
+bool indexedEntry(const QString& hostFolder, const QString& name, QString& found)
+{
+    struct stat st {};
+    if (!g_keepIndexes || !statOf(hostFolder, st) || !S_ISDIR(st.st_mode))
+        return false;
+    if (g_notices < 0) {
+        g_notices = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (g_notices < 0) {
+            g_keepIndexes = false;
+            return false;
+        }
+        g_indexes = new std::unordered_map<QString, FolderIndex>;
+        g_watched = new std::unordered_map<int, QString>;
+    }
+    takeNotices();
+    if (const auto it = g_indexes->find(hostFolder);
+        it != g_indexes->end() && (it->second.dev != st.st_dev || it->second.ino != st.st_ino))
+        dropIndex(hostFolder);
+    if (!g_indexes->count(hostFolder)) {
+        // Watched before it is listed: an entry made meanwhile is in the listing, or told of
+        // after it (and taken twice does no harm).
+        const int watch = ::inotify_add_watch(g_notices, hostName(hostFolder).constData(),
+                                              IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF |
+                                                  IN_MOVE_SELF | IN_ONLYDIR);
+        QStringList listed;
+        if (watch < 0 || !entries(hostFolder, listed)) {
+            if (watch >= 0)
+                ::inotify_rm_watch(g_notices, watch);
+            return false;
+        }
+        // One watch for one folder: a path that names a folder watched already under another
+        // path (a link) shares its notices, so it is not indexed twice.
+        if (g_watched->count(watch)) {
+            return false;
+        }
+        FolderIndex& f = (*g_indexes)[hostFolder];
+        f.dev = st.st_dev;
+        f.ino = st.st_ino;
+        f.watch = watch;
+        (*g_watched)[watch] = hostFolder;
+        for (const QString& e : listed)
+            f.add(e);
+        takeNotices();
+    }
+    const auto it = g_indexes->find(hostFolder);
+    if (it == g_indexes->end())
+        return false;
+    const QStringList same = it->second.byName.value(folded(name));
+    found = same.isEmpty() ? QString() : same.front();
+    return true;
+}
+
 // The entry of a folder named `name` without regard to case, or else by its short name; "". From
 // one listing of the folder: the short names of all its entries are numbered in one pass.
 QString findEntry(const QString& hostFolder, const QString& name)
 {
+    if (QString found; !name.contains('~') && indexedEntry(hostFolder, name, found))
+        return found;
     QStringList listed;
     entries(hostFolder, listed);
     QStringList byCase = listed;
@@ -989,6 +1123,38 @@ bool syncToDisk(int fd, const std::function<void()>& whileWaiting)
     return whileDiskWorks([fd] { return toDisk(fd) == 0; }, whileWaiting);
 }
 
+QStringList syncFiles(const QStringList& paths, const std::function<void()>& whileWaiting)
+{
+    std::vector<QByteArray> names;
+    names.reserve(static_cast<size_t>(paths.size()));
+    for (const QString& p : paths)
+        names.push_back(hostName(host(p)));
+    std::vector<bool> failed(names.size(), false);
+    whileDiskWorks(
+        [&names, &failed] {
+            for (const QByteArray& n : names) {
+                const int fd = ::open(n.constData(), O_RDONLY | O_CLOEXEC);
+                if (fd >= 0) {
+                    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+                    ::close(fd);
+                }
+            }
+            for (size_t i = 0; i < names.size(); ++i) {
+                const int fd = ::open(names[i].constData(), O_RDONLY | O_CLOEXEC);
+                failed[i] = fd < 0 || toDisk(fd) != 0;
+                if (fd >= 0)
+                    ::close(fd);
+            }
+            return true;
+        },
+        whileWaiting);
+    QStringList out;
+    for (size_t i = 0; i < failed.size(); ++i)
+        if (failed[i])
+            out << paths[static_cast<qsizetype>(i)];
+    return out;
+}
+
 bool commitWhole(QSaveFile& file, const std::function<void()>& whileWaiting)
 {
     // The temporary file's buffered bytes are handed over and on the disk before it takes the
@@ -1205,6 +1371,8 @@ bool copy(const QString& from, const QString& to, bool overwrite)
     return copyFile(src, dst);
 }
 
+void keepFolderIndexes() { g_keepIndexes = true; }
+
 namespace {
 
 // Gives the file the new name only when no entry has it, in one step that another process
@@ -1343,6 +1511,55 @@ bool makeDirBelow(const QString& root, const FolderId& id, const QString& path)
     }
     ::close(fd);
     return true;
+}
+
+HeldFolder::HeldFolder(const QString& root, const FolderId& id)
+{
+    const QString top = host(root);
+    if (!id.there || top.isEmpty())
+        return;
+    m_fd = ::open(hostName(top).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st {};
+    if (m_fd >= 0 && (::fstat(m_fd, &st) != 0 || quint64(st.st_dev) != id.device || quint64(st.st_ino) != id.inode)) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+HeldFolder::~HeldFolder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+HeldFolder::HeldFolder(HeldFolder&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+
+HeldFolder& HeldFolder::operator=(HeldFolder&& other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+qint64 HeldFolder::lengthBelow(const QString& root, const QString& path) const
+{
+    // The path as the map gives it, not as found on the disk now: the folder's path may name
+    // another folder by now.
+    const QString top = mapped(root), h = mapped(path);
+    const QString prefix = top.endsWith('/') ? top : top + "/";
+    if (m_fd < 0 || top.isEmpty() || !h.startsWith(prefix))
+        return -1;
+    const QString rest = h.mid(prefix.size());
+    for (const QString& part : rest.split('/'))
+        if (part.isEmpty() || part == "." || part == "..")
+            return -1;
+    struct stat st {};
+    if (::fstatat(m_fd, hostName(rest).constData(), &st, 0) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return qint64(st.st_size);
 }
 
 bool removeDir(const QString& path)

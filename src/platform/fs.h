@@ -18,6 +18,12 @@ namespace fs {
 // a path that names no place (no drive of the map, or a NUL in it).
 QString host(const QString& windowsPath);
 
+// From here on, this process keeps what it learns of each folder it searches for a name without
+// regard to case, and follows the changes the system tells of in it (by this process or
+// another) instead of listing it again: the command processor keeps them for its whole batch,
+// where thousands of copies into one folder would otherwise list it for each.
+void keepFolderIndexes();
+
 // While one lives, host() lists each folder it has to search at most once and keeps what it
 // found (and look() each folder it looks at): a load or save that looks up thousands of files of one folder lists it once, not once a
 // file. A listing kept shows the folder as it was; so one lives no longer than the run that made
@@ -182,6 +188,12 @@ void setDiskSync(DiskSync sync);
 // Puts the bytes written to an open file (a change made in place) on the disk; false, errno
 // set, when they could not be. `whileWaiting`, when given, is called again and again meanwhile.
 bool syncToDisk(int fd, const std::function<void()>& whileWaiting = {});
+// Puts the bytes written to each of the files (the copies of a batch and their tags) on the disk:
+// the writes of all of them are started first and then waited for one by one, so that many small
+// files take about the time of one flush. The work runs in a thread of its own while
+// `whileWaiting`, when given, is called again and again. Returns the paths whose bytes could not
+// be put on the disk (or that could not be opened).
+QStringList syncFiles(const QStringList& paths, const std::function<void()>& whileWaiting = {});
 // Commits a file written through QSaveFile only once every byte of it is on the disk; otherwise
 // cancels it, leaving the old file as it was, and returns false. Every writer of a whole file
 // commits through this.
@@ -251,6 +263,27 @@ FolderId folderId(const QString& path);
 // root down, while root is still the folder `id` names: a root that is gone or another folder
 // now is never made again, and nothing is made in it. True when the folder is there.
 bool makeDirBelow(const QString& root, const FolderId& id, const QString& path);
+// A folder held open (a player's root as a sync found it): what lies below it is looked at in
+// it even once its path names another folder (its volume unmounted from under the mount point)
+// or none (it was removed), and its volume is flushed through it.
+class HeldFolder {
+public:
+    HeldFolder() = default;
+    // Holds the folder `root` while it is the folder id names; else holds nothing.
+    HeldFolder(const QString& root, const FolderId& id);
+    ~HeldFolder();
+    HeldFolder(HeldFolder&& other) noexcept;
+    HeldFolder& operator=(HeldFolder&& other) noexcept;
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+    bool held() const { return m_fd >= 0; }
+    // The length of the file `path` (a path below the folder's own path `root`) in the held
+    // folder; -1 when there is none there (or nothing is held).
+    qint64 lengthBelow(const QString& root, const QString& path) const;
+
+private:
+    int m_fd = -1;
+};
 bool removeDir(const QString& path);        // an empty folder
 // Names (not paths) of the files (or folders) in a folder, as the program sees them.
 QStringList listFiles(const QString& folder);

@@ -37,6 +37,7 @@
 #include "players/frmAddMP3Device.h"
 #include "players/frmFindFile.h"
 #include "players/frmSyncMP3.h"
+#include "lists/fileClaims.h"
 #include "playlist/playlistMan.h"
 #include "players/frmManageMp3Devices.h"
 #include "mainwindow/frmSongDetails.h"
@@ -1138,16 +1139,17 @@ QStringList g_syncFailedTitles; // their titles, in sync order
 // pulled out, unmounted or removed meanwhile leaves no folder there, or another one (the empty
 // mount point on the computer's own disk), and nothing more goes to it.
 std::vector<fs::FolderId> g_playerRoots;
+// Those roots held open: a copy is looked for in the player's own folder even once the player
+// went away, and the player's disk is flushed through it once for each batch.
+std::vector<fs::HeldFolder> g_heldRoots;
+bool g_batchRunning = false; // a batch runs, or its copies are looked at: the roots stay held
 QStringList g_playersGone; // the letters of the players found gone, in upper case
 // The files on the players that listed songs hold (their own files, and the copies they count
 // as theirs), by lower-case path: a sync never writes over one of them for another song.
-QHash<QString, songPtr> g_claims;
-// A song's copy waiting to run: the copies of many songs run in one batch, as one command
-// processor started per song would take far longer than the copies themselves. The first batch
-// holds one song, so that the first copy is seen on the player at once, and the next ones 2, 4
-// and 8; from there a batch that ran within a second lets the next hold twice the songs and
-// bytes, and one that took over three seconds halves them, so that on a fast disk and on a slow
-// player alike a batch, and so a Cancel's wait, lasts about a second or two.
+fileClaims g_claims;
+// A song's copy waiting to run: the copies of many songs run in one batch (as many as the pace
+// of the last one lets run in about a second), as one command processor started per song would
+// take far longer than the copies themselves.
 struct QueuedCopy {
     songPtr song;
     QString source, target, command;
@@ -1157,10 +1159,7 @@ struct QueuedCopy {
 };
 std::vector<QueuedCopy> g_queued;
 qint64 g_queuedBytes = 0;
-constexpr size_t kFirstBatchSongs = 1, kMostBatchSongs = 4096;
-constexpr qint64 kFirstBatchBytes = qint64(4) << 20, kMostBatchBytes = qint64(4) << 30;
-size_t g_batchSongs = kFirstBatchSongs;
-qint64 g_batchBytes = kFirstBatchBytes;
+batchPace g_pace;
 bool runQueued();
 
 QString noFinalBackslash(QString path)
@@ -1179,31 +1178,15 @@ bool stillListed(const songPtr& s)
 
 QString claimKey(const QString& path) { return path.toLower(); }
 
-QString ownFile(const song& s) { return noFinalBackslash(s.folder()) + "\\" + s.longFilename(); }
+QString ownFile(const song& s) { return fileClaims::ownFile(s); }
 
-void claim(const QString& path, const songPtr& s)
-{
-    const QString key = claimKey(path);
-    if (!g_claims.contains(key))
-        g_claims.insert(key, s);
-}
+void claim(const QString& path, const songPtr& s) { g_claims.claim(path, s); }
 
-void unclaim(const QString& path, const songPtr& s)
-{
-    const auto it = g_claims.find(claimKey(path));
-    if (it != g_claims.end() && it.value() == s)
-        g_claims.erase(it);
-}
+void unclaim(const QString& path, const songPtr& s) { g_claims.unclaim(path, s); }
 
 void buildClaims()
 {
-    g_claims.clear();
-    for (int n = 1; n <= getSongCount(); ++n) {
-        const songPtr s = list().ptr(n);
-        claim(ownFile(*s), s);
-        if (!s->offline() && !s->copyPath().isEmpty())
-            claim(s->copyPath() + s->copyFilename(), s);
-    }
+    g_claims.build(getSongCount(), [](int n) { return list().ptr(n); });
 }
 
 // True when the song is still to be handled by this sync.
@@ -1226,7 +1209,7 @@ bool parkAside(const songPtr& s)
     for (int k = 1; k < 1000; ++k) {
         const QString name = "~" + QString::number(k) + "~" + s->longFilename();
         const QString to = folder + "\\" + name;
-        if (fs::exists(to) || g_claims.contains(claimKey(to)))
+        if (fs::exists(to) || g_claims.contains(to))
             continue;
         if (!fs::move(from, to, false))
             return false;
@@ -1247,7 +1230,7 @@ bool parkAside(const songPtr& s)
 // instead. "" when no free name is found.
 QString distinctTarget(const songPtr& s, const QString& target)
 {
-    const songPtr holder = g_claims.value(claimKey(target));
+    const songPtr holder = g_claims.holder(target);
     if (!holder || holder == s)
         return target;
     if (claimKey(ownFile(*holder)) == claimKey(target) && pendingInSync(holder) && parkAside(holder))
@@ -1255,7 +1238,7 @@ QString distinctTarget(const songPtr& s, const QString& target)
     const int slash = target.lastIndexOf('\\');
     for (int k = 2; k < 1000; ++k) {
         const QString other = target.left(slash + 1) + toolBox::numberedFilename(target.mid(slash + 1), k);
-        const songPtr h = g_claims.value(claimKey(other));
+        const songPtr h = g_claims.holder(other);
         if (!h || h == s) {
             frmLog::get()->tLog("[" + drives::toShown(target) + "] is the file of " + holder->title() + ", so " +
                                 s->title() + " is copied to [" + drives::toShown(other) + "]");
@@ -1545,14 +1528,24 @@ bool syncStep(bool firstStep)
     claim(target, sp);
     g_queued.push_back({sp, source, target, command, sourceLength, d, move});
     g_queuedBytes += std::max<qint64>(sourceLength, 0);
-    if (move || g_queued.size() >= g_batchSongs || g_queuedBytes >= g_batchBytes)
+    if (move || g_pace.full(g_queued.size(), g_queuedBytes))
         return runQueued();
     return true;
 }
 
-// What the batch did with one song's file: the song is on its player when its file is there
-// whole; its tag is updated afterwards.
-void afterCopy(const QueuedCopy& c)
+// The song's copy is on its player: it is online at its copy.
+void cameOnline(const songPtr& sp)
+{
+    song& s = *sp;
+    unclaim(ownFile(s), sp);
+    s.offline(false);
+    s.finishSync();
+    claim(ownFile(s), sp);
+}
+
+// What the batch did with one song's file. True when the copy is there whole and its tag is
+// written: the song comes online once the player's disk holds them (see runQueued).
+bool afterCopy(const QueuedCopy& c)
 {
     const songPtr& sp = c.song;
     song& s = *sp;
@@ -1561,9 +1554,9 @@ void afterCopy(const QueuedCopy& c)
     if (frmSyncMP3::exists())
         frmSyncMP3::get()->incrementDone(s.fileSize());
     if (!playerThere(c.device)) {
-        // The player went while the file was copied: what the batch left at the player's place
-        // lies on the disk that held the player's mount point, where it does not belong. A copy
-        // goes; a file moved there (an encoded track, its only copy) goes back where it came from.
+        // The player went while the batch ran: what the batch left at the player's place lies
+        // on the disk that held the player's mount point, where it does not belong. A copy goes;
+        // a file moved there (an encoded track, its only copy) goes back where it came from.
         if (fs::fileExists(target) && fs::length(target) == c.length) {
             frmLog::get()->tLog("Taking [" + drives::toShown(target) + "] away: the player went away while it was "
                                                                           "copied");
@@ -1573,8 +1566,21 @@ void afterCopy(const QueuedCopy& c)
                                                                      : QString("removed")));
         }
         unclaim(target, sp);
+        // A copy the batch made before the player went lies whole in the player's own folder:
+        // the song is on its player, only its tag could not be written any more.
+        const size_t d = static_cast<size_t>(c.device);
+        if (d < g_heldRoots.size() && stillListed(sp) &&
+            g_heldRoots[d].lengthBelow(driveRoot(device(c.device)), target) == c.length && c.length >= 0) {
+            frmLog::get()->tLog("[" + drives::toShown(target) + "] went onto the player whole before the player "
+                                                                 "went away; its tag was not written");
+            const int slash = target.lastIndexOf('\\');
+            s.copyPath(target.left(slash + 1));
+            s.copyFilename(target.mid(slash + 1));
+            cameOnline(sp);
+            return false;
+        }
         playerGone(s);
-        return;
+        return false;
     }
     const bool arrived = toolBox::copyArrived("mp3man.sync_next", source, c.length, target);
     // The window answered while the file was copied: a song that left the list meanwhile (the
@@ -1587,7 +1593,7 @@ void afterCopy(const QueuedCopy& c)
                                                          ", which left the list while it was copied, could not be "
                                                          "removed");
         unclaim(target, sp);
-        return;
+        return false;
     }
     // The copy's record names the file the batch wrote, whatever the list's booking became
     // while it ran.
@@ -1597,20 +1603,19 @@ void afterCopy(const QueuedCopy& c)
     QString tagFailure;
     if (arrived) {
         frmLog::get()->tLog("Updating ID3 tag of copied file");
-        s.updateID3AfterSync(&tagFailure);
+        s.updateID3AfterSync(&tagFailure, false);
     }
     if (!arrived) {
         unclaim(target, sp);
         notCopied(s);
-    } else if (!tagFailure.isEmpty()) {
+        return false;
+    }
+    if (!tagFailure.isEmpty()) {
         unclaim(target, sp);
         tagNotWritten(s, target, tagFailure);
-    } else {
-        unclaim(ownFile(s), sp);
-        s.offline(false);
-        s.finishSync();
-        claim(ownFile(s), sp);
+        return false;
     }
+    return true;
 }
 
 // Runs the copies waiting in one batch, and takes what each of them did. False when the sync
@@ -1620,7 +1625,7 @@ bool runQueued()
     if (g_queued.empty())
         return g_syncRunning;
     const std::vector<QueuedCopy> batch = std::exchange(g_queued, {});
-    g_queuedBytes = 0;
+    const qint64 bytes = std::exchange(g_queuedBytes, 0);
     QStringList lines;
     for (const QueuedCopy& c : batch)
         lines << c.command;
@@ -1628,31 +1633,24 @@ bool runQueued()
                         (batch.size() == 1 ? " song" : " songs") + " in one batch");
     if (frmSyncMP3::exists())
         frmSyncMP3::get()->raise();
-    QElapsedTimer took;
-    took.start();
-    {
-        clsThread t;
-        if (t.launch(lines.join("\r\n"), 300))
-            t.wait();
-    }
-    {
-        // The window answers as the copies are looked at and their tags written; meanwhile the
-        // user's commands wait, so that the list stands as the batch found it.
-        const commandHold held;
-        for (const QueuedCopy& c : batch) {
-            if (msSinceEvents() >= 20)
-                doEvents();
-            afterCopy(c);
-            frmLog::get()->tLog("Proceeding to the next song");
-        }
-    }
-    if (batch.size() < 8 || took.elapsed() < 1000) {
-        g_batchSongs = std::min(g_batchSongs * 2, kMostBatchSongs);
-        g_batchBytes = std::min(g_batchBytes * 2, kMostBatchBytes);
-    } else if (took.elapsed() > 3000) {
-        g_batchSongs = std::max(g_batchSongs / 2, kFirstBatchSongs);
-        g_batchBytes = std::max(g_batchBytes / 2, kFirstBatchBytes);
-    }
+    g_batchRunning = true;
+    runCopyBatch(
+        g_pace, lines, bytes, [&batch](size_t i) { return afterCopy(batch[i]) ? batch[i].target : QString(); },
+        [&batch](size_t i, bool onDisk) {
+            const QueuedCopy& c = batch[i];
+            if (onDisk) {
+                cameOnline(c.song);
+                return;
+            }
+            mainModule::logError("mp3man.sync_next", "the copy [" + drives::toShown(c.target) + "] of " +
+                                                         c.song->title() + " could not be put on the player's disk");
+            unclaim(c.target, c.song);
+            notCopied(*c.song);
+        });
+    g_batchRunning = false;
+    if (!g_syncRunning)
+        g_heldRoots.clear(); // the sync ended while the batch ran
+    frmLog::get()->tLog("Proceeding to the next song");
     listman::refreshList();
     return g_syncRunning; // Cancel in the progress window ended the sync during the copy
 }
@@ -1731,8 +1729,12 @@ void syncMP3()
     g_syncRunning = true;
     g_playersGone.clear();
     g_playerRoots.assign(1, fs::FolderId{});
-    for (int d = 1; d <= deviceCount(); ++d)
+    g_heldRoots.clear();
+    g_heldRoots.emplace_back();
+    for (int d = 1; d <= deviceCount(); ++d) {
         g_playerRoots.push_back(fs::folderId(driveRoot(device(d))));
+        g_heldRoots.emplace_back(driveRoot(device(d)), g_playerRoots.back());
+    }
     lookForRemovedCopies();
     frmLog::get()->tLog(
         "Organizing a list of songs by order of what disc they're on, so I only have to ask for any given disc once");
@@ -1758,8 +1760,7 @@ void syncMP3()
     g_syncFailedTitles.clear();
     g_queued.clear();
     g_queuedBytes = 0;
-    g_batchSongs = kFirstBatchSongs;
-    g_batchBytes = kFirstBatchBytes;
+    g_pace = batchPace();
     buildClaims();
     // Every sync starts with no volume skipped: a skip answers one sync's question.
     g_skipVolume.clear();
@@ -1793,6 +1794,10 @@ void finishSync(bool cancelled)
     g_syncRunning = false;
     g_queued.clear();
     g_queuedBytes = 0;
+    // The players are let go (a player held open cannot be unmounted), once the batch that
+    // runs, if any, has been taken.
+    if (!g_batchRunning)
+        g_heldRoots.clear();
     QString indexFailure;
     bool indexGone = false;
     if (getSongCount() >= 1) {

@@ -2121,7 +2121,7 @@ void song::finishSync()
 
 // ---- ID3v1 write
 
-bool song::updateID3AfterSync(QString* failure)
+bool song::updateID3AfterSync(QString* failure, bool flush)
 {
     if (failure)
         failure->clear();
@@ -2194,7 +2194,7 @@ bool song::updateID3AfterSync(QString* failure)
                                                      "vlqnID:" + IDnum().left(23),
                                                      mainModule::getGenreNumber(genre()));
         log->tLog(" -> writing tag");
-        if (!f.seek(at) || f.write(tag) != tag.size() || ::fdatasync(f.handle()) != 0) {
+        if (!f.seek(at) || f.write(tag) != tag.size() || (flush && ::fdatasync(f.handle()) != 0)) {
             const QString why = fs::whyNotWritten(path, tag.size(), fs::Writing::Append);
             // The file as it was before this write: its length, and the tag it had.
             const bool back = f.resize(length) && (at == length || (f.seek(at) && f.write(last) == last.size()));

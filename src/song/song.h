@@ -493,8 +493,10 @@ public:
     // file keeps them) and/or writes a new ID3v1 tag whose comment carries the ID number. True
     // exactly when an ID3v1 tag was written; failures are logged.
     // A write that fails leaves the file as it was before that write (a tag cut short on a full
-    // player is cut off again); `failure`, when given, then says why ("" otherwise).
-    bool updateID3AfterSync(QString* failure = nullptr);
+    // player is cut off again); `failure`, when given, then says why ("" otherwise). With `flush`
+    // false the tag is written but not put on the disk: the caller flushes the player once for
+    // the tags of many copies (see fs::syncVolume) before it counts them as copied.
+    bool updateID3AfterSync(QString* failure = nullptr, bool flush = true);
 
     // ---- Audio CD tracks
 

@@ -13,6 +13,8 @@
 #include <QThread>
 #include <QTimer>
 #include <unistd.h>
+#include <array>
+#include <vector>
 
 class ThreadTest : public VqTest {
 protected:
@@ -237,4 +239,46 @@ TEST_F(ThreadTest, APluginScriptEndsAsItsLastProgramOrItsExitSays)
         EXPECT_EQ(t.scriptResult(), result);
         EXPECT_EQ(QDir(home()).entryList({"~pluginResult*"}, QDir::Files), QStringList());
     }
+}
+
+// A sync's batches: the first holds one song; each next one what the last one's pace copies in
+// about a second, at most eight times and at least half the last one's, by songs and by bytes.
+TEST(BatchPace, EachBatchHoldsWhatTheLastOnesPaceCopiesInASecond)
+{
+    constexpr qint64 MB = 1048576;
+    batchPace first;
+    EXPECT_FALSE(first.full(0, 0));
+    EXPECT_TRUE(first.full(1, 10));
+    EXPECT_TRUE(first.full(0, 4 * MB)); // one large song fills it by its bytes
+    EXPECT_FALSE(first.full(0, 4 * MB - 1));
+    struct Case {
+        const char* what;
+        std::vector<std::array<qint64, 3>> ran; // songs, bytes, ms of each batch before
+        size_t holds, holdsNot;                 // songs the next batch is full at, and not at
+        qint64 bytesFull;                       // bytes it is full at
+    };
+    const Case cases[] = {
+        {"fast small copies grow eightfold", {{1, 16384, 20}}, 8, 7, 4 * MB},
+        {"and again", {{1, 16384, 20}, {8, 131072, 25}}, 64, 63, 5 * MB},
+        {"up to what runs in a second", {{1, 16384, 20}, {8, 131072, 25}, {64, MB, 200}}, 320, 319, 5 * MB},
+        {"a slow batch halves the next", {{1, 16384, 20}, {8, 131072, 25}, {64, MB, 9000}}, 32, 31, 4 * MB},
+        {"never below one song", {{1, 100, 60000}}, 1, 0, 4 * MB},
+        {"large songs by their bytes", {{1, 4 * MB, 20}, {8, 32 * MB, 100}}, 64, 63, 256 * MB},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        batchPace p;
+        for (const auto& r : c.ran)
+            p.ran(static_cast<size_t>(r[0]), r[1], r[2]);
+        EXPECT_TRUE(p.full(c.holds, 0));
+        EXPECT_FALSE(p.full(c.holdsNot, 0));
+        EXPECT_TRUE(p.full(0, c.bytesFull));
+        EXPECT_FALSE(p.full(0, c.bytesFull - 1));
+    }
+    // A pace that stays fast reaches the most songs a batch holds, and stays there.
+    batchPace fast;
+    for (int i = 0; i < 10; ++i)
+        fast.ran(100000, 100000, 1);
+    EXPECT_TRUE(fast.full(16384, 0));
+    EXPECT_FALSE(fast.full(16383, 0));
 }

@@ -73,8 +73,9 @@ protected:
 };
 
 // The folder removed, or the volume mounted there unmounted (its mount point left as an empty
-// folder on the computer's own disk), during the third song's copy: nothing is copied there any
-// more, the songs left stay offline and are named, and the sync is not called done.
+// folder on the computer's own disk), half way: nothing is copied there any more, the songs not
+// copied stay offline and are named (a copy the batch made before the folder went is not), and
+// the sync is not called done.
 TEST_F(DiscFolderGone, AFolderTakenAwayHalfWayGetsNothingMoreAndItsSongsAreNamed)
 {
     for (const bool unmount : {false, true}) {
@@ -92,19 +93,23 @@ TEST_F(DiscFolderGone, AFolderTakenAwayHalfWayGetsNothingMoreAndItsSongsAreNamed
         }
         librarySongs(6);
         QFile::remove(home() + "/debug.log");
+        // Unmounted during the third song's copy, the second (in its batch, or one before it) is
+        // in the folder all the same; removed during the second's, it is not.
         EXPECT_TRUE(takeAway::whileCopying(
-            tmp("src/s3.mp3"), home() + "/debug.log", [&] { EXPECT_TRUE(takeAway::folder(folder(), unmount)); },
-            mixDiscMan::syncMixDisc));
+            tmp(unmount ? "src/s3.mp3" : "src/s2.mp3"), home() + "/debug.log",
+            [&] { EXPECT_TRUE(takeAway::folder(folder(), unmount)); }, mixDiscMan::syncMixDisc));
         if (unmount)
             EXPECT_EQ(takeAway::entriesUnder(folder()), QStringList());
         else
             EXPECT_FALSE(QFileInfo::exists(folder()));
-        EXPECT_FALSE(at(1)->offline());
-        for (int n = 3; n <= 6; ++n)
-            EXPECT_TRUE(at(n)->offline()) << n;
+        const int copied = unmount ? 2 : 1;
+        for (int n = 1; n <= 6; ++n)
+            EXPECT_EQ(at(n)->offline(), n > copied) << n;
         EXPECT_TRUE(mixDiscMan::unsyncedChanges());
-        EXPECT_EQ(status(), "Mix Disc sync ended, but 4 songs could not be copied (the mix disc folder is not "
-                            "there): s3.mp3, s4.mp3, s5.mp3, ...");
+        EXPECT_EQ(status(), unmount ? "Mix Disc sync ended, but 4 songs could not be copied (the mix disc folder is "
+                                      "not there): s3.mp3, s4.mp3, s5.mp3, ..."
+                                    : "Mix Disc sync ended, but 5 songs could not be copied (the mix disc folder is "
+                                      "not there): s2.mp3, s3.mp3, s4.mp3, ...");
         EXPECT_FALSE(log().contains("Sync completed")) << log().toStdString();
         disk.reset();
     }

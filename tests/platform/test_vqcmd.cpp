@@ -321,6 +321,36 @@ TEST_F(Vqcmd, NamesCannotBreakOutOfTheirArguments)
     EXPECT_TRUE(err.contains("not supported"));
 }
 
+// A batch of many copies into one folder finds a name there without regard to case from what it
+// learnt of the folder, and follows what changes in it meanwhile: its own copies, and a file
+// another program makes or removes between two lines.
+TEST_F(Vqcmd, ACopyFindsItsTargetWithoutRegardToCaseAsTheFolderChanges)
+{
+    for (const char* name : {"make", "remove"}) {
+        writeFile(home() + "/plugins/" + name, std::string(name) == "make" ? "#!/bin/sh\necho outside > \"$1\"\n"
+                                                                          : "#!/bin/sh\nrm -f \"$1\"\n");
+        QFile::setPermissions(home() + "/plugins/" + name, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    writeFile(playerDir() + "/a.mp3", "aaaa");
+    writeFile(playerDir() + "/b.mp3", "bb");
+    writeFile(playerDir() + "/c.mp3", "c");
+    QDir().mkpath(second() + "/Out");
+    const QString tool = "\"" + appPath() + "\\plugins\\";
+    run({
+        "@echo off",
+        "copy /Y \"E:\\a.mp3\" \"F:\\Out\\new.mp3\"",
+        tool + "make.exe\" \"F:\\Out\\OTHER.MP3\"",
+        "copy /Y \"E:\\b.mp3\" \"F:\\Out\\other.mp3\"", // onto the file the other program made
+        "copy /Y \"E:\\c.mp3\" \"F:\\Out\\NEW.MP3\"",   // onto its own first copy
+        tool + "remove.exe\" \"F:\\Out\\new.mp3\"",
+        "copy /Y \"E:\\a.mp3\" \"F:\\Out\\New.Mp3\"",   // a new file: the old one is gone
+    });
+    QDir out(second() + "/Out");
+    EXPECT_EQ(out.entryList(QDir::Files, QDir::Name), QStringList({"New.Mp3", "OTHER.MP3"}));
+    EXPECT_EQ(readFile(second() + "/Out/OTHER.MP3"), "bb");
+    EXPECT_EQ(readFile(second() + "/Out/New.Mp3"), "aaaa");
+}
+
 TEST_F(Vqcmd, RunsPluginsWithAnArgumentListAndHostPaths)
 {
     // The plugin prints its arguments, one a line, and its working folder.

@@ -54,11 +54,13 @@ protected:
 };
 
 // The player's folder removed, or its volume unmounted (its mount point left as an empty folder
-// on the computer's own disk), during the fourth song's copy: nothing is made again in its place,
-// the songs left are not copied, stay offline and are named, and the sync is not called done.
-// The copies run in batches of 1, 2, 4, ... songs: the fourth begins the third batch, so the
-// songs copied before it stay on the player, and the songs copied after it in the same batch
-// (onto the empty mount point of a Standard player) are taken away again.
+// on the computer's own disk), during the second or third song's copy: nothing is made again in
+// its place, the songs left are not copied, stay offline and are named, and the sync is not
+// called done. The first batch copies the first song alone; the second song's copy runs in the
+// batch of the third (or in one before it): once the player is unmounted during the third, the
+// second is on the player all the same and comes online, and only the songs not copied are
+// named. The songs copied after it in the same batch (onto the empty mount point of a Standard
+// player) are taken away again.
 TEST_F(PlayerGone, APlayerTakenAwayHalfWayGetsNothingMoreAndItsSongsAreNamed)
 {
     for (const bool unmount : {false, true}) {
@@ -78,21 +80,23 @@ TEST_F(PlayerGone, APlayerTakenAwayHalfWayGetsNothingMoreAndItsSongsAreNamed)
             player(kind);
             librarySongs(6);
             QFile::remove(home() + "/debug.log");
-            syncTakingAwayAt(4, [&] { EXPECT_TRUE(takeAway::folder(playerDir(), unmount)); });
+            syncTakingAwayAt(unmount ? 3 : 2, [&] { EXPECT_TRUE(takeAway::folder(playerDir(), unmount)); });
             if (unmount)
                 EXPECT_EQ(takeAway::entriesUnder(playerDir()), QStringList());
             else
                 EXPECT_FALSE(QFileInfo::exists(playerDir()));
-            for (int n = 1; n <= 3; ++n)
-                EXPECT_FALSE(at(n)->offline()) << n;
-            for (int n = 4; n <= 6; ++n)
-                EXPECT_TRUE(at(n)->offline()) << n;
+            const int copied = unmount ? 2 : 1;
+            for (int n = 1; n <= 6; ++n)
+                EXPECT_EQ(at(n)->offline(), n > copied) << n;
             EXPECT_TRUE(mp3man::unsyncedChanges());
-            EXPECT_EQ(status(), "MP3 Player sync ended, but 3 songs could not be copied (the player E: is not "
-                                "there): s4.mp3, s5.mp3, s6.mp3");
+            const QString named = unmount ? "s3.mp3, s4.mp3, s5.mp3, s6.mp3" : "s2.mp3, s3.mp3, s4.mp3, s5.mp3, s6.mp3";
+            EXPECT_EQ(status(), QString("MP3 Player sync ended, but %1 songs could not be copied (the player E: is not "
+                                        "there): %2, ...")
+                                    .arg(6 - copied)
+                                    .arg(named.section(", ", 0, 2)));
             const QString log = this->log();
             EXPECT_FALSE(log.contains("Sync completed")) << log.toStdString();
-            EXPECT_TRUE(log.contains("could not be copied (the player E: is not there): s4.mp3, s5.mp3, s6.mp3"));
+            EXPECT_TRUE(log.contains("could not be copied (the player E: is not there): " + named)) << log.toStdString();
             disk.reset();
         }
     }

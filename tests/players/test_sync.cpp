@@ -18,7 +18,11 @@
 #include <QSet>
 #include <QMouseEvent>
 #include <QThread>
+#include <atomic>
 #include <cstdio>
+#include <numeric>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -826,12 +830,18 @@ TEST_F(Mp3Sync, ManySongsAreCopiedInAFewBatches)
     mp3man::syncMP3();
     EXPECT_EQ(status(), "Songs copied to MP3 Player");
     const QString log = this->log();
-    // 1, 2, 4 and 8 songs, and then as many as the disk's speed lets run in about a second (16
-    // and the last 9 on any but a very busy machine).
-    const int one = log.indexOf("Copying 1 song in one batch"), two = log.indexOf("Copying 2 songs in one batch"),
-              four = log.indexOf("Copying 4 songs in one batch"), eight = log.indexOf("Copying 8 songs in one batch");
-    EXPECT_TRUE(one >= 0 && one < two && two < four && four < eight) << log.toStdString();
-    EXPECT_LE(log.count(" in one batch"), 10);
+    // One song first, then at most eight times the last batch each (8 and the last 31 on any but
+    // a very busy machine), every song in one of them.
+    const QRegularExpression batchLine("Copying (\\d+) songs? in one batch");
+    std::vector<int> batches;
+    for (auto m = batchLine.globalMatch(log); m.hasNext();)
+        batches.push_back(m.next().captured(1).toInt());
+    ASSERT_FALSE(batches.empty());
+    EXPECT_EQ(batches.front(), 1);
+    for (size_t i = 1; i < batches.size(); ++i)
+        EXPECT_LE(batches[i], 8 * batches[i - 1]) << i;
+    EXPECT_EQ(std::accumulate(batches.begin(), batches.end(), 0), kSongs);
+    EXPECT_LE(batches.size(), 10u);
     QSet<QString> files;
     for (int n = 1; n <= kSongs; ++n) {
         EXPECT_FALSE(at(n)->offline()) << n;
@@ -841,6 +851,42 @@ TEST_F(Mp3Sync, ManySongsAreCopiedInAFewBatches)
     }
     EXPECT_EQ(files.size(), kSongs);
     EXPECT_TRUE(QFile::exists(playerDir() + "/Music/Same (3).mp3"));
+}
+
+// The copies of a batch and their tags go onto the player's disk in one flush; a copy whose bytes
+// the disk did not take (its flush failed, as on a failing player) is not copied: its song stays
+// offline and is named, and the sync is not called done. The other songs of the batch are online.
+TEST_F(Mp3Sync, ACopyThePlayersDiskDidNotTakeIsNotCopied)
+{
+    emptyTitlesPlayer();
+    for (int i = 1; i <= 6; ++i) {
+        const QString name = QString("s%1.mp3").arg(i);
+        writeFile(tmp("src/" + name), QByteArray(300 + i, char('a' + i)));
+        song s = makeSong(name, 300 + i, win(tmp("src")));
+        s.title(QString("s%1").arg(i));
+        mp3man::addSong(s, "t", true);
+    }
+    std::atomic<int> flushes = 0;
+    fs::setDiskSync([&flushes](int fd) {
+        char path[4096];
+        const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path);
+        const std::string file(path, n > 0 ? size_t(n) : 0);
+        if (file.find("/Music/s") != std::string::npos)
+            ++flushes;
+        if (file.ends_with("/Music/s4.mp3")) {
+            errno = EIO;
+            return -1;
+        }
+        return ::fdatasync(fd);
+    });
+    mp3man::syncMP3();
+    fs::setDiskSync({});
+    EXPECT_EQ(flushes, 6); // each copy flushed, after its tag was written
+    EXPECT_EQ(status(), "MP3 Player sync ended, but 1 song could not be copied: s4");
+    for (int n = 1; n <= 6; ++n)
+        EXPECT_EQ(at(n)->offline(), n == 4) << n;
+    EXPECT_TRUE(mp3man::unsyncedChanges());
+    EXPECT_TRUE(log().contains("could not be put on the player's disk"));
 }
 
 TEST_F(Mp3Sync, ProgressWindowCounters)

@@ -664,7 +664,8 @@ QString Batch::absolute(const QString& path) const
     if (!rest.startsWith('\\') && !rest.startsWith('/'))
         base = m_dirs.value(drive);
     QStringList parts;
-    for (const QString& p : (base + "\\" + rest).split(QRegularExpression("[\\\\/]"), Qt::SkipEmptyParts)) {
+    // Either slash parts the names.
+    for (const QString& p : QString(base + "\\" + rest).replace('/', '\\').split('\\', Qt::SkipEmptyParts)) {
         if (p == ".")
             continue;
         if (p == "..") {

@@ -1,5 +1,6 @@
 #include "platform/cmd/batch.h"
 #include "platform/drives.h"
+#include "platform/fs.h"
 #include "platform/textfile.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -84,6 +85,7 @@ int main(int argc, char** argv)
     Batch::programsFileSizeSignal(std::signal(SIGXFSZ, SIG_IGN));
     leadOwnGroup();
     QCoreApplication app(argc, argv);
+    fs::keepFolderIndexes();
     if (argc < 2) {
         std::fprintf(stderr, "usage: vqcmd <batch file>\n");
         return 2;
