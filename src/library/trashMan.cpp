@@ -524,6 +524,10 @@ void restoreAll()
         quint64 seen = g_changes;
         bool changed = false;
         QSet<const song*> there; // the entries now, once the trash changed meanwhile
+        // A song taken back may look at its file (its length when it has none): each folder is
+        // looked at, and listed when a name is missing from it, once for the whole run. What runs
+        // while the window answers sees the folders as they are then.
+        fs::FolderListings listings;
         for (const songPtr& s : entries) {
             if (g_changes != seen) {
                 there.clear();
@@ -550,12 +554,16 @@ void restoreAll()
                 s->deleteFile(marked);
                 bulkChange::say(s->title() + " is on its list already, it stays in the trash");
             }
-            if (!run.turnIfDue())
+            bool going = true;
+            listings.outside([&run, &going] { going = run.turnIfDue(); });
+            if (!going)
                 break; // the program ended
         }
-        for (const std::unique_ptr<restoreRun>& r : runs)
-            if (r)
-                r->finish();
+        listings.outside([&runs] {
+            for (const std::unique_ptr<restoreRun>& r : runs)
+                if (r)
+                    r->finish();
+        });
         std::erase_if(g_trash, [&back](const songPtr& t) { return t && back.contains(t.get()); });
         ++g_changes;
         fillTrashGrid();
@@ -591,52 +599,77 @@ void emptyTrash()
                                   " deleted, the other entries stay in the trash",
                               false);
     };
+    // Each folder is looked at, and listed when a name is missing from it, once for the whole
+    // emptying: thousands of files gone from one folder (or from folders gone from one large music
+    // folder) cost a look each, not a listing each. What runs while the window answers (the walk
+    // over the lists, a deletion, a question) sees the folders as they are then.
+    fs::FolderListings listings;
     for (const songPtr& entry : entries) {
         const song& s = *entry;
         const QString path = pathOf(s);
         const QString shown = drives::toShown(path);
-        const QString list = listFiles.listUsing(s);
-        // Once the program has ended nobody answers: the emptying stops as on Abort.
-        if (Application::programEnded()) {
+        bool stop = false, next = false;
+        listings.outside([&] {
+            const QString list = listFiles.listUsing(s);
+            // Once the program has ended nobody answers: the emptying stops as on Abort.
+            if (Application::programEnded()) {
+                stop = true;
+                return;
+            }
+            if (!list.isEmpty()) {
+                // Logged at the usual level: the box below names only the first of many.
+                mainModule::debugLog("Not deleting [" + shown + "]: a song of the " + list + " list uses this file", true);
+                kept << shown + " (" + list + ")";
+                next = true;
+                return;
+            }
+            mainModule::debugLog(" DEL --> " + shown);
+        });
+        if (stop) {
             stopped("Emptying the trash stopped");
             return;
         }
-        if (!list.isEmpty()) {
-            // Logged at the usual level: the box below names only the first of many.
-            mainModule::debugLog("Not deleting [" + shown + "]: a song of the " + list + " list uses this file", true);
-            kept << shown + " (" + list + ")";
+        if (next)
             continue;
-        }
-        mainModule::debugLog(" DEL --> " + shown);
-        // A file that is not there is not deleted: it is named, not counted.
-        if (!fs::exists(path)) {
-            mainModule::debugLog(" --> WARNING: FILE NOT FOUND", true);
-            missing << shown;
-            continue;
-        }
-        while (true) {
-            if (toolBox::killAndConfirm(path)) {
-                mainModule::debugLog(" --> Success");
-                deleted.insert(&s);
-                break;
-            }
-            mainModule::debugLog(" --> WARNING: FAILED TO DELETE FILE");
-            if (ignore) {
-                failed << shown;
-                break;
-            }
-            const int a = dialogs::msgBox("Failed to delete the file " + shown +
-                                              " this file may be in use by another application.",
-                                          dialogs::vbAbortRetryIgnore | dialogs::vbExclamation);
-            if (a == dialogs::vbAbort || Application::programEnded()) {
-                stopped("Emptying the trash stopped");
+        const bool there = fs::exists(path);
+        listings.outside([&] {
+            // A file that is not there is not deleted: it is named, not counted. A run of such
+            // files lets the window answer now and then, as a deletion does.
+            if (!there) {
+                mainModule::debugLog(" --> WARNING: FILE NOT FOUND", true);
+                missing << shown;
+                if (msSinceEvents() >= ListFiles::kTurnMs)
+                    doEvents();
                 return;
             }
-            if (a == dialogs::vbIgnore) {
-                ignore = true;
-                failed << shown;
-                break;
+            while (true) {
+                if (toolBox::killAndConfirm(path)) {
+                    mainModule::debugLog(" --> Success");
+                    deleted.insert(&s);
+                    return;
+                }
+                mainModule::debugLog(" --> WARNING: FAILED TO DELETE FILE");
+                if (ignore) {
+                    failed << shown;
+                    return;
+                }
+                const int a = dialogs::msgBox("Failed to delete the file " + shown +
+                                                  " this file may be in use by another application.",
+                                              dialogs::vbAbortRetryIgnore | dialogs::vbExclamation);
+                if (a == dialogs::vbAbort || Application::programEnded()) {
+                    stop = true;
+                    return;
+                }
+                if (a == dialogs::vbIgnore) {
+                    ignore = true;
+                    failed << shown;
+                    return;
+                }
             }
+        });
+        if (stop) {
+            stopped("Emptying the trash stopped");
+            return;
         }
     }
     mainModule::debugLog(" --> Done");
