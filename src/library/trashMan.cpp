@@ -379,34 +379,120 @@ bool hasFilesToDelete()
 }
 
 namespace {
+// A trash of more entries than this has its rows written as they come into view: the cells of a
+// million rows are far more than a window can take in one step (or hold). A smaller trash is
+// written whole.
+constexpr int kRowsWrittenWhole = 1000;
+// Rows of the grid whose cells hold their entry now (slot 0 the head); empty when the grid was
+// written whole.
+std::vector<bool> g_rowWritten;
+
+QString rowText(int n)
+{
+    const song& s = *g_trash[static_cast<size_t>(n)];
+    // A tab inside a value would shift the cells after it.
+    auto cell = [](QString v) { return v.replace('\t', ' '); };
+    return QStringList{"RESTORE", "DELETE", rt::str(n), marked(s) ? "YES" : "NO", cell(s.artist()),
+                       cell(s.album()), cell(s.title()), cell(s.longFilename()), cell(s.folder())}
+        .join('\t');
+}
+
+const char* const kHead = "Restore\tDelete\t#\tDEL?\tArtist\tAlbum\tTitle\tFilename\tFolder";
+
+void setColumns(FlexGrid* grid)
+{
+    if (grid->rows() > 1) {
+        // The head is styled as fixed once (a grid whose head is fixed already keeps its rows'
+        // styles: each row added takes the style of its place).
+        if (grid->fixedRows() != 1)
+            grid->setFixedRows(1);
+        const int widths[9] = {1000, 800, 465, 600, 1200, 1200, 1200, 1500, 2500};
+        for (int c = 0; c < 9; ++c)
+            grid->setColWidth(c, widths[c]);
+    }
+    // Every cell is made with its column's alignment; a column of another one is set anew.
+    for (int c = 0; c < 9; ++c)
+        if (grid->colAlignment(c) != FlexGrid::LeftCenter)
+            grid->setColAlignment(c, FlexGrid::LeftCenter);
+}
+
+// Writes the cells of grid row r (entry r) unless they hold it already.
+void writeRow(FlexGrid* grid, int r)
+{
+    if (r < 1 || static_cast<size_t>(r) >= g_rowWritten.size() || g_rowWritten[static_cast<size_t>(r)] ||
+        r > getCount() || r >= grid->rows())
+        return;
+    g_rowWritten[static_cast<size_t>(r)] = true;
+    const QStringList cells = rowText(r).split('\t');
+    for (int c = 0; c < 9; ++c)
+        grid->setTextMatrix(r, c, cells[c]);
+}
+
 void fillTrashGridNow()
 {
     if (!frmTrash::exists())
         return;
     FlexGrid* grid = frmTrash::get()->grid;
-    grid->clearCells();
-    grid->setFixedRows(0);
-    grid->setRows(0);
-    grid->setCols(9);
-    grid->setNameColumns({7, 8}); // the file's name and folder
-    grid->addItem("Restore\tDelete\t#\tDEL?\tArtist\tAlbum\tTitle\tFilename\tFolder");
-    for (int n = 1; n <= getCount(); ++n) {
-        const song& s = *g_trash[static_cast<size_t>(n)];
-        // A tab inside a value would shift the cells after it.
-        auto cell = [](QString v) { return v.replace('\t', ' '); };
-        grid->addItem(QStringList{"RESTORE", "DELETE", rt::str(n), marked(s) ? "YES" : "NO", cell(s.artist()),
-                                  cell(s.album()), cell(s.title()), cell(s.longFilename()), cell(s.folder())}
-                          .join('\t'));
+    const int count = getCount();
+    if (count <= kRowsWrittenWhole) {
+        g_rowWritten.clear();
+        grid->clearCells();
+        grid->setFixedRows(0);
+        grid->setRows(0);
+        grid->setCols(9);
+        grid->setNameColumns({7, 8}); // the file's name and folder
+        grid->addItem(kHead);
+        for (int n = 1; n <= count; ++n)
+            grid->addItem(rowText(n));
+        setColumns(grid);
+        return;
     }
-    if (grid->rows() > 1) {
-        grid->setFixedRows(1);
-        const int widths[9] = {1000, 800, 465, 600, 1200, 1200, 1200, 1500, 2500};
-        for (int c = 0; c < 9; ++c)
-            grid->setColWidth(c, widths[c]);
+    // A long trash: every row is there (the grid scrolls over all of them), and the cells of the
+    // rows in view are written, the others as they come into view. The head stays as it is when
+    // the grid has it already; the rows of another length are added or taken at the end.
+    const bool headThere = g_rowWritten.size() > 0 && grid->rows() >= 1 && grid->columnCount() == 9 &&
+                           grid->fixedRows() == 1;
+    if (!headThere) {
+        grid->clearCells();
+        grid->setFixedRows(0);
+        grid->setRows(0);
+        grid->setCols(9);
+        grid->setNameColumns({7, 8});
+        grid->addItem(kHead);
+    } else {
+        // The rows written before may show other entries now: emptied, as the whole grid's are.
+        for (size_t r = 1; r < g_rowWritten.size() && static_cast<int>(r) < grid->rows(); ++r)
+            if (g_rowWritten[r])
+                for (int c = 0; c < 9; ++c)
+                    grid->setTextMatrix(static_cast<int>(r), c, QString());
     }
-    for (int c = 0; c < 9; ++c)
-        grid->setColAlignment(c, FlexGrid::LeftCenter);
+    g_rowWritten.assign(static_cast<size_t>(count) + 1, false);
+    g_rowWritten[0] = true;
+    grid->setRows(count + 1);
+    setColumns(grid);
+    writeTrashRowsInView();
 }
+}
+
+void writeTrashRowsInView()
+{
+    if (!frmTrash::exists() || g_rowWritten.empty())
+        return;
+    FlexGrid* grid = frmTrash::get()->grid;
+    // The rows in view, and a view's worth before and after them (a scroll by a page finds them
+    // written).
+    const int height = std::max(1, grid->viewport()->height());
+    const int rowPx = std::max(1, grid->rowHeight(std::min(1, grid->rows() - 1)));
+    const int page = height / rowPx + 1;
+    const int first = std::max(1, grid->rowAt(0));
+    for (int r = std::max(1, first - page); r <= first + 2 * page; ++r)
+        writeRow(grid, r);
+}
+
+void writeTrashRow(int row)
+{
+    if (frmTrash::exists())
+        writeRow(frmTrash::get()->grid, row);
 }
 
 void fillTrashGrid()
