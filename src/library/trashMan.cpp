@@ -434,6 +434,10 @@ void fillTrashGridNow()
         return;
     FlexGrid* grid = frmTrash::get()->grid;
     const int count = getCount();
+    // A long grid's rows go first, each at no more than the cost of its cells (emptying and
+    // restyling them one by one took seconds for a million).
+    if (grid->rows() > kRowsWrittenWhole + 1)
+        grid->setRows(1);
     if (count <= kRowsWrittenWhole) {
         g_rowWritten.clear();
         grid->clearCells();
@@ -459,6 +463,9 @@ void fillTrashGridNow()
         grid->setCols(9);
         grid->setNameColumns({7, 8});
         grid->addItem(kHead);
+        // The head fixed while it has a row under it and no more (the fix restyles every row).
+        grid->setRows(2);
+        grid->setFixedRows(1);
     } else {
         // The rows written before may show other entries now: emptied, as the whole grid's are.
         for (size_t r = 1; r < g_rowWritten.size() && static_cast<int>(r) < grid->rows(); ++r)
@@ -614,6 +621,9 @@ void restoreAll()
         // looked at, and listed when a name is missing from it, once for the whole run. What runs
         // while the window answers sees the folders as they are then.
         fs::FolderListings listings;
+        // The errors of songs whose files are gone are written in one go now and then, the first
+        // few of each kind and then counted, not one line a song.
+        const mainModule::debugLogBatch logBatch;
         for (const songPtr& s : entries) {
             if (g_changes != seen) {
                 there.clear();
@@ -641,7 +651,10 @@ void restoreAll()
                 bulkChange::say(s->title() + " is on its list already, it stays in the trash");
             }
             bool going = true;
-            listings.outside([&run, &going] { going = run.turnIfDue(); });
+            listings.outside([&run, &going] {
+                going = run.turnIfDue();
+                mainModule::debugLogBatch::turn();
+            });
             if (!going)
                 break; // the program ended
         }
@@ -666,16 +679,6 @@ void emptyTrash()
     Application::refuseUserInput(&inputHeld);
     bool ignore = false;
     QSet<const song*> deleted;
-    // The files a list still uses stay; the user is told of them all at once, at the end, with
-    // the files that were not there and those that could not be deleted.
-    ListFiles listFiles;
-    std::vector<songPtr> entries;
-    for (int n = 1; n <= getCount(); ++n)
-        if (marked(*g_trash[static_cast<size_t>(n)])) {
-            entries.push_back(g_trash[static_cast<size_t>(n)]);
-            listFiles.want(*entries.back());
-        }
-    QStringList kept, missing, failed;
     const auto stopped = [&deleted](const QString& why) {
         // The entries whose files were deleted leave the trash; the others stay.
         std::erase_if(g_trash, [&deleted](const songPtr& t) { return t && deleted.contains(t.get()); });
@@ -685,6 +688,30 @@ void emptyTrash()
                                   " deleted, the other entries stay in the trash",
                               false);
     };
+    ListFiles listFiles;
+    // The lines of the run are written in one go now and then.
+    const mainModule::debugLogBatch logBatch;
+    std::vector<songPtr> entries;
+    {
+        // The marked entries, gathered as the window answers (the trash is held meanwhile).
+        std::vector<songPtr> trash(g_trash.begin() + 1, g_trash.end());
+        for (size_t i = 0; i < trash.size(); ++i) {
+            if (marked(*trash[i])) {
+                entries.push_back(trash[i]);
+                listFiles.want(*entries.back());
+            }
+            if (i % ListFiles::kLookEvery == 0 && msSinceEvents() >= ListFiles::kTurnMs) {
+                doEvents();
+                if (Application::programEnded()) {
+                    stopped("Emptying the trash stopped");
+                    return;
+                }
+            }
+        }
+    }
+    // The files a list still uses stay; the user is told of them all at once, at the end, with
+    // the files that were not there and those that could not be deleted.
+    QStringList kept, missing, failed;
     // Each folder is looked at, and listed when a name is missing from it, once for the whole
     // emptying: thousands of files gone from one folder (or from folders gone from one large music
     // folder) cost a look each, not a listing each. What runs while the window answers (the walk
@@ -724,8 +751,10 @@ void emptyTrash()
             if (!there) {
                 mainModule::debugLog(" --> WARNING: FILE NOT FOUND", true);
                 missing << shown;
-                if (msSinceEvents() >= ListFiles::kTurnMs)
+                if (msSinceEvents() >= ListFiles::kTurnMs) {
                     doEvents();
+                    mainModule::debugLogBatch::turn();
+                }
                 return;
             }
             while (true) {

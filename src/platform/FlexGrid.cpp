@@ -69,8 +69,12 @@ void FlexGrid::setRows(int n)
 {
     const int old = rowCount();
     setRowCount(std::max(0, n));
-    for (int r = old; r < rowCount(); ++r)
-        styleRow(r);
+    // A new row has no cells yet (each cell is styled as it is made): only its height is set,
+    // where the grid's rows are not of that height already.
+    const int height = ui::px(m_rowHeight);
+    if (verticalHeader()->defaultSectionSize() != height)
+        for (int r = old; r < rowCount(); ++r)
+            setRowHeight(r, height);
 }
 
 void FlexGrid::setCols(int n)

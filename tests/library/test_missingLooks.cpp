@@ -204,6 +204,7 @@ TEST_F(MissingLooks, TheTrashsRunsOverGoneFilesListEachFolderOnce)
         ASSERT_TRUE(trashMan::hasFilesToDelete());
     };
     trashAllButTheLast();
+    clearLog();
     {
         fileLooks counted(music());
         trashMan::restoreAll();
@@ -211,6 +212,8 @@ TEST_F(MissingLooks, TheTrashsRunsOverGoneFilesListEachFolderOnce)
     }
     EXPECT_EQ(trashMan::getCount(), 0);
     EXPECT_EQ(order(), before);
+    // Each song's length looked for in its file that is gone: the first few errors, then a count.
+    EXPECT_EQ(logLines().filter("Error in toolbox.getMp3Duration() : 53 File not found").size(), 10 + 1);
 
     trashAllButTheLast();
     expectMsgBox("These files were not found:", vbOK);
