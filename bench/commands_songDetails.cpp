@@ -1,6 +1,6 @@
 // Every command of the song details window, run as the user runs it at full size: a library of
 // 1,000,000 songs of one title, one artist and one ID number whose files are all gone, shown in
-// the main window, 10,000 of them checkmarked (every 100th); the window opened on the song in the
+// the main window, 1,000 of them checkmarked; the window opened on the song in the
 // middle, so that its remixes, neighbours and the copies to songs of its artist, album or folder
 // meet every song. Each menu entry and each button, box and panel of the window that acts on a
 // click is run in turn beside a floor of what the step must at least do; the controls found on the
@@ -31,6 +31,15 @@ int g_shown = 0;
 // The window open on the library song in the middle, as a double click on its row opens it.
 frmSongDetails* openShown()
 {
+    // The song keeps the title and artist every song has (an edit, a guess stored at a close, is
+    // taken back), so that each command meets its worst case.
+    const songPtr s = libraryMan::songAt(g_shown);
+    if (s->title() != "Intro" || s->artist() != "Various") {
+        if (frmSongDetails::exists())
+            frmSongDetails::unload(false);
+        s->title("Intro");
+        s->artist("Various");
+    }
     if (!frmSongDetails::visibleNow() || frmSongDetails::get()->fromListMode() != 0 ||
         frmSongDetails::get()->shownSongNum() != g_shown) {
         listman::showSongDetails(g_shown);
@@ -81,16 +90,18 @@ int main(int argc, char** argv)
         return 1;
     }
     showListOf(0);
-    for (int n = 1; n <= songs; n += 100)
+    // A thousand checkmarked (Add Checkmarked links each with each: a million links).
+    for (int n = 1; n <= songs; n += songs / 1000)
         libraryMan::songAt(n)->setChecked("true");
     g_shown = songs / 2;
-    const QString data = QString("song %1 of a library of %2 (one title, artist, ID; files gone; every 100th checkmarked)")
+    const QString data = QString("song %1 of a library of %2 (one title, artist, ID; files gone; 1,000 checkmarked)")
                              .arg(g_shown)
                              .arg(QLocale(QLocale::English).toString(songs));
     sweep::Sweep sw("Song details");
     // The questions that start the work are answered Yes, as a user who goes on; the rest declined.
     sw.setAnswers([](const dialogs::Question& q) -> std::optional<QVariant> {
-        for (const char* go : {"Replace ", "Copy this ", "Set ", "Are you sure that all of the checkmarked"})
+        for (const char* go : {"Replace ", "Copy this ", "Set ", "Are you sure that all of the checkmarked",
+                               "Are you sure you wish to trash", "Make all songs in this volume"})
             if (q.text.startsWith(go))
                 return dialogs::vbYes;
         return std::nullopt;
@@ -98,25 +109,41 @@ int main(int argc, char** argv)
     sw.run("a double click on the song's row of the main list (the window opened on it) — " + data,
            [] { listman::showSongDetails(g_shown); }, oneSongFloor);
 
+    // The menu's entries by their paths: the window is made anew by the commands that close or
+    // reopen it, each entry looked up again in the window as it is then.
     frmSongDetails* f = openShown();
-    std::set<QObject*> run;
-    // The commands that close the window or put its song away run last.
-    const std::set<QAction*> last = {f->mnuSongTrash, f->mnuSongClose};
-    std::map<QAction*, std::function<void()>> floors = {
-        {f->mnuSongFindInLibrary, walkFloor}, {f->mnuSongRevert, oneSongFloor}, {f->mnuSongSave, oneSongFloor},
-        {f->mnuSongPlay, oneSongFloor},       {f->mnuSongTrash, oneSongFloor},  {f->mnuSongClose, oneSongFloor}};
-    const auto menus = sweep::menuCommands(f->menuBar);
+    QStringList paths;
+    for (const auto& [path, action] : sweep::menuCommands(f->menuBar))
+        paths << path;
+    const auto actionOf = [](frmSongDetails* w, const QString& path) -> QAction* {
+        for (const auto& [p, action] : sweep::menuCommands(w->menuBar))
+            if (p == path)
+                return action;
+        return nullptr;
+    };
+    // The commands that close the window or put its song away run last; those that walk the
+    // library beside the walk.
+    const auto closes = [](const QString& path) { return path.endsWith("Trash Song") || path.endsWith("Close"); };
     for (int pass = 0; pass < 2; ++pass)
-        for (const auto& [path, action] : menus) {
-            if (last.count(action) != size_t(pass))
+        for (const QString& path : paths) {
+            if (closes(path) != (pass == 1))
                 continue;
             f = openShown();
-            const auto floor = floors.count(action) ? floors[action] : std::function<void()>(noFloor);
+            QAction* action = actionOf(f, path);
+            const bool walks = action == f->mnuSongFindInLibrary;
+            const bool oneSong = action == f->mnuSongRevert || action == f->mnuSongSave || action == f->mnuSongPlay ||
+                                 action == f->mnuSongTrash || action == f->mnuSongClose;
             QString note;
-            if (action == f->mnuSongFindInLibrary)
+            if (walks)
                 note = "offered for a song of another list: run below on a playlist song";
-            sw.run("menu " + path + " — " + data, action, floor, {}, note);
-            run.insert(action);
+            if (action == f->mnuSongSave) {
+                note = "the title typed anew first";
+                f->txtSongDetails[0]->setText("Intro (edited)");
+            }
+            if (action == f->mnuHelpSongDetails)
+                note = "the bench's program folder has no help pages: the box says so";
+            QCoreApplication::processEvents();
+            sw.run("menu " + path + " — " + data, action, walks ? walkFloor : oneSong ? oneSongFloor : noFloor, {}, note);
         }
     // Find song in library, from a playlist song of the same title and artist.
     {
@@ -145,10 +172,6 @@ int main(int argc, char** argv)
         return [pick](frmSongDetails* w) { worst::click(pick(w)); };
     };
     std::vector<Control> controls;
-    const char* guesses[3] = {"Title guess", "Artist guess", "Album guess"};
-    for (int i = 0; i < 3; ++i)
-        controls.push_back({guesses[i], [i](frmSongDetails* w) -> QWidget* { return w->pbGuess[i]; },
-                            clickOf([i](frmSongDetails* w) { return w->pbGuess[i]; }), oneSongFloor});
     controls.push_back({"Locate file", [](frmSongDetails* w) -> QWidget* { return w->pbLocateFile; },
                         clickOf([](frmSongDetails* w) { return w->pbLocateFile; }), oneSongFloor});
     controls.push_back({"Select genre", [](frmSongDetails* w) -> QWidget* { return w->pbSelectGenre; },
@@ -173,7 +196,7 @@ int main(int argc, char** argv)
     const char* kinds[4] = {"to songs of its artist", "to songs of its album", "to songs of its folder",
                             "to checkmarked songs"};
     for (int r = 0; r < 6; ++r)
-        for (int i = 0; i < 4; ++i) {
+        for (int i = r == 1 ? 1 : 0; i < 4; ++i) { // the album row has no "to songs of its artist"
             const auto pick = [r, i](frmSongDetails* w) -> QLabel* {
                 const std::array<std::array<QLabel*, 4>*, 6> all = {&w->imgCopyFromArtist, &w->imgCopyFromAlbum,
                                                                     &w->imgCopyFromGenre, &w->imgCopyFromMood,
@@ -239,6 +262,11 @@ int main(int argc, char** argv)
     controls.push_back({"Trash picture", [](frmSongDetails* w) -> QWidget* { return w->imgTrash; },
                         clickOf([](frmSongDetails* w) { return w->imgTrash; }), oneSongFloor});
 
+    // The guesses last: they change the boxes a close stores.
+    const char* guesses[3] = {"Title guess", "Artist guess", "Album guess"};
+    for (int i = 0; i < 3; ++i)
+        controls.push_back({guesses[i], [i](frmSongDetails* w) -> QWidget* { return w->pbGuess[i]; },
+                            clickOf([i](frmSongDetails* w) { return w->pbGuess[i]; }), oneSongFloor});
     const QStringList only = qEnvironmentVariable("VELLOQUIN_DETAILS_ONLY").split(',', Qt::SkipEmptyParts);
     std::set<QWidget*> covered;
     for (const Control& c : controls) {

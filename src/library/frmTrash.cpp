@@ -5,7 +5,6 @@
 #include "platform/runtime.h"
 #include "platform/ui.h"
 #include <QMouseEvent>
-#include <QScrollBar>
 
 namespace {
 frmTrash* g_instance = nullptr;
@@ -53,8 +52,6 @@ frmTrash::frmTrash(QWidget* parent) : QDialog(parent)
     grid->setObjectName("grid");
     ui::place(grid, 60, 360, 7095, 4365);
     connect(grid, &QTableWidget::cellClicked, this, [this](int row, int col) { gridClick(row, col); });
-    // A long trash's rows are written as they come into view.
-    connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, this, [] { trashMan::writeTrashRowsInView(); });
 
     const char* captions[2] = {"Restore All", "Empty Trash"};
     const int lefts[2] = {60, 1380};
@@ -86,12 +83,12 @@ void frmTrash::resizeEvent(QResizeEvent* event)
         ui::place(grid, ui::left(grid), ui::top(grid), w - 345, ui::height(grid));
     if (h > 1515)
         ui::place(grid, ui::left(grid), ui::top(grid), ui::width(grid), h - 915);
-    trashMan::writeTrashRowsInView();
 }
 
 void frmTrash::gridClick(int row, int col)
 {
-    trashMan::writeTrashRow(row);
+    // A long trash's row out of view has its cells written first.
+    grid->writeRow(row);
     grid->setCol(2);
     // The entry number of the row's "#" cell (0 when it is not a number: the header).
     bool ok = false;

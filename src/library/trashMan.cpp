@@ -383,10 +383,6 @@ namespace {
 // million rows are far more than a window can take in one step (or hold). A smaller trash is
 // written whole.
 constexpr int kRowsWrittenWhole = 1000;
-// Rows of the grid whose cells hold their entry now (slot 0 the head); empty when the grid was
-// written whole.
-std::vector<bool> g_rowWritten;
-
 QString rowText(int n)
 {
     const song& s = *g_trash[static_cast<size_t>(n)];
@@ -416,13 +412,11 @@ void setColumns(FlexGrid* grid)
             grid->setColAlignment(c, FlexGrid::LeftCenter);
 }
 
-// Writes the cells of grid row r (entry r) unless they hold it already.
+// Writes the cells of grid row r: entry r.
 void writeRow(FlexGrid* grid, int r)
 {
-    if (r < 1 || static_cast<size_t>(r) >= g_rowWritten.size() || g_rowWritten[static_cast<size_t>(r)] ||
-        r > getCount() || r >= grid->rows())
+    if (r < 1 || r > getCount())
         return;
-    g_rowWritten[static_cast<size_t>(r)] = true;
     const QStringList cells = rowText(r).split('\t');
     for (int c = 0; c < 9; ++c)
         grid->setTextMatrix(r, c, cells[c]);
@@ -439,7 +433,7 @@ void fillTrashGridNow()
     if (grid->rows() > kRowsWrittenWhole + 1)
         grid->setRows(1);
     if (count <= kRowsWrittenWhole) {
-        g_rowWritten.clear();
+        grid->setRowWriter({});
         grid->clearCells();
         grid->setFixedRows(0);
         grid->setRows(0);
@@ -454,9 +448,10 @@ void fillTrashGridNow()
     // A long trash: every row is there (the grid scrolls over all of them), and the cells of the
     // rows in view are written, the others as they come into view. The head stays as it is when
     // the grid has it already; the rows of another length are added or taken at the end.
-    const bool headThere = g_rowWritten.size() > 0 && grid->rows() >= 1 && grid->columnCount() == 9 &&
+    const bool headThere = grid->writesRowsInView() && grid->rows() >= 1 && grid->columnCount() == 9 &&
                            grid->fixedRows() == 1;
     if (!headThere) {
+        grid->setRowWriter({});
         grid->clearCells();
         grid->setFixedRows(0);
         grid->setRows(0);
@@ -466,40 +461,14 @@ void fillTrashGridNow()
         // The head fixed while it has a row under it and no more (the fix restyles every row).
         grid->setRows(2);
         grid->setFixedRows(1);
-    } else {
-        // The rows written before may show other entries now: emptied, as the whole grid's are.
-        for (size_t r = 1; r < g_rowWritten.size() && static_cast<int>(r) < grid->rows(); ++r)
-            if (g_rowWritten[r])
-                for (int c = 0; c < 9; ++c)
-                    grid->setTextMatrix(static_cast<int>(r), c, QString());
+        grid->setRowWriter([grid](int r) { writeRow(grid, r); });
     }
-    g_rowWritten.assign(static_cast<size_t>(count) + 1, false);
-    g_rowWritten[0] = true;
     grid->setRows(count + 1);
+    // The rows written before may show other entries now: emptied, and written again in view.
+    grid->forgetWrittenRows();
     setColumns(grid);
-    writeTrashRowsInView();
+    grid->writeRowsInView();
 }
-}
-
-void writeTrashRowsInView()
-{
-    if (!frmTrash::exists() || g_rowWritten.empty())
-        return;
-    FlexGrid* grid = frmTrash::get()->grid;
-    // The rows in view, and a view's worth before and after them (a scroll by a page finds them
-    // written).
-    const int height = std::max(1, grid->viewport()->height());
-    const int rowPx = std::max(1, grid->rowHeight(std::min(1, grid->rows() - 1)));
-    const int page = height / rowPx + 1;
-    const int first = std::max(1, grid->rowAt(0));
-    for (int r = std::max(1, first - page); r <= first + 2 * page; ++r)
-        writeRow(grid, r);
-}
-
-void writeTrashRow(int row)
-{
-    if (frmTrash::exists())
-        writeRow(frmTrash::get()->grid, row);
 }
 
 void fillTrashGrid()

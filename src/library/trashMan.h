@@ -17,11 +17,6 @@ void showTrash();
 // True when an entry is marked for deletion of its file.
 bool hasFilesToDelete();
 void fillTrashGrid();
-// A long trash's grid has the cells of its rows written as they come into view: the rows in view
-// now (the window calls it as the grid scrolls or grows), or row `row` (before a click on it is
-// read).
-void writeTrashRowsInView();
-void writeTrashRow(int row);
 // Deletes the entry's file when it is marked and allowed, then removes the entry.
 void deleteSong(int n);
 // Gives the entry back to its list and removes it; an entry its list refuses (a CD track the list
