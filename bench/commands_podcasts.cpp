@@ -66,6 +66,7 @@ int main(int argc, char** argv)
     frmSettings::get();
     // The desktop's opener (a browser for "Visit") stood in: nothing leaves the machine.
     shell::setOpener([](const QString&) { return true; });
+    registry::saveSetting("velloquin", "fileTypes", "type1", "mp3");
     printLoad("at the start");
 
     // The server: a free port, the feeds written, python3's http.server started on them.
@@ -83,7 +84,7 @@ int main(int argc, char** argv)
         out.write(feed(port, f));
     }
     QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.setStandardErrorFile(QProcess::nullDevice()); // its line for each request
     server.start("/usr/bin/python3", {"-m", "http.server", QString::number(port), "--bind", "127.0.0.1", "--directory", www});
     for (int tries = 0;; ++tries) {
         QTcpSocket s;
