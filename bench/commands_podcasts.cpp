@@ -25,13 +25,6 @@ namespace {
 
 constexpr int kFeeds = 1000, kItems = 20;
 
-void waitIdle()
-{
-    while (Application::userInputRefused())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    QCoreApplication::processEvents();
-}
-
 QByteArray feed(int port, int f)
 {
     QByteArray b = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel><title>Show " +
@@ -181,7 +174,7 @@ int main(int argc, char** argv)
     const auto details = [] {
         if (!frmRSSFeedDetails::exists() || !frmRSSFeedDetails::get()->isVisible()) {
             listman::showSongDetails(2);
-            waitIdle();
+            worst::waitIdle();
         }
         return frmRSSFeedDetails::get();
     };
@@ -203,7 +196,7 @@ int main(int argc, char** argv)
     frmManageRssFeeds* w = frmManageRssFeeds::get();
     w->fill();
     w->show();
-    waitIdle();
+    worst::waitIdle();
     w->lstFeeds->item(0)->setSelected(true);
     sw.run("feeds manager: a double click on a feed (its address to the browser) — " + data,
            [w] { w->lstFeedsDoubleClick(); }, noFloor, {}, "the desktop's opener stood in (no browser)");

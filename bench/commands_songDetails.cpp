@@ -19,13 +19,6 @@
 
 namespace {
 
-void waitIdle()
-{
-    while (Application::userInputRefused())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    QCoreApplication::processEvents();
-}
-
 int g_shown = 0;
 
 // The window open on the library song in the middle, as a double click on its row opens it.
@@ -43,7 +36,7 @@ frmSongDetails* openShown()
     if (!frmSongDetails::visibleNow() || frmSongDetails::get()->fromListMode() != 0 ||
         frmSongDetails::get()->shownSongNum() != g_shown) {
         listman::showSongDetails(g_shown);
-        waitIdle();
+        worst::waitIdle();
     }
     return frmSongDetails::get();
 }
@@ -79,9 +72,7 @@ int main(int argc, char** argv)
 {
     QTemporaryDir dir;
     const auto app = startBenchProgram(argc, argv, dir);
-    frmMain::get();
-    frmSettings::get();
-    printLoad("at the start");
+    worst::startWindows();
     const int songs = qEnvironmentVariableIntValue("VELLOQUIN_DETAILS_SONGS") > 0
         ? qEnvironmentVariableIntValue("VELLOQUIN_DETAILS_SONGS")
         : 1000000;
@@ -149,11 +140,11 @@ int main(int argc, char** argv)
     {
         song entry(*libraryMan::songAt(g_shown));
         playlistMan::addSong(entry, QString(), true);
-        waitIdle();
+        worst::waitIdle();
         if (frmSongDetails::visibleNow())
             frmSongDetails::unload();
         frmSongDetails::showSong(*playlistMan::getSongReference(playlistMan::getSongCount()));
-        waitIdle();
+        worst::waitIdle();
         f = frmSongDetails::get();
         sw.run("menu Song > Find song in library — a playlist song of that title and artist, beside the same library",
                f->mnuSongFindInLibrary, walkFloor);

@@ -17,13 +17,6 @@ namespace {
 
 constexpr int kSongs = 1000000;
 
-void waitIdle()
-{
-    while (Application::userInputRefused())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    QCoreApplication::processEvents();
-}
-
 // The trash of `trashed` songs of the library, their files to be deleted.
 bool trashSongs(int trashed)
 {
@@ -35,7 +28,7 @@ bool trashSongs(int trashed)
         return q.text.startsWith("Delete audio files as well") ? dialogs::vbYes : dialogs::vbCancel;
     });
     libraryMan::trashCheckedSongs();
-    waitIdle();
+    worst::waitIdle();
     return trashMan::getCount() == trashed;
 }
 
@@ -92,7 +85,7 @@ void sweepTrash(const QTemporaryDir& dir, int trashed)
     frmTrash* t = frmTrash::get();
     trashMan::fillTrashGrid();
     t->show();
-    waitIdle();
+    worst::waitIdle();
     const auto grid = [t](int row, int col) { return [t, row, col] { t->gridClick(row, col); }; };
     const auto oneEntry = [] {
         const songPtr s = trashMan::entry(1);
@@ -127,7 +120,7 @@ void sweepTrash(const QTemporaryDir& dir, int trashed)
     }
     trashMan::fillTrashGrid();
     t->show();
-    waitIdle();
+    worst::waitIdle();
     sw.run("Empty Trash — " + data, [t] { worst::click(t->lbc[1]); }, [] {
         listNamesFloor();
         int there = 0;
@@ -152,9 +145,7 @@ int main(int argc, char** argv)
 {
     QTemporaryDir dir;
     const auto app = startBenchProgram(argc, argv, dir);
-    frmMain::get();
-    frmSettings::get();
-    printLoad("at the start");
+    worst::startWindows();
     const QString only = qEnvironmentVariable("VELLOQUIN_TRASH_SIZES", "10000,1000000");
     for (const QString& size : only.split(','))
         sweepTrash(dir, size.toInt());

@@ -4,6 +4,7 @@
 // a click on a window's control as the user's mouse makes it.
 #include "benchHome.h"
 #include "library/libraryMan.h"
+#include "platform/Application.h"
 #include "platform/drives.h"
 #include <QDir>
 #include <QFile>
@@ -55,6 +56,23 @@ inline bool openLibrary(const QTemporaryDir& dir, int songs)
     libraryMan::openLibrary(path);
     QFile::remove(drives::toHost(path));
     return libraryMan::getSongCount() == songs;
+}
+
+// The main window and the settings made as at start-up, and the load printed.
+inline void startWindows()
+{
+    frmMain::get();
+    frmSettings::get();
+    printLoad("at the start");
+}
+
+// Waits until the program takes the user's input again (a step that let the window answer has
+// ended), handling events meanwhile.
+inline void waitIdle()
+{
+    while (Application::userInputRefused())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    QCoreApplication::processEvents();
 }
 
 // A press and release of a mouse button in the middle of w, as a click sends them.

@@ -270,6 +270,21 @@ private:
         return true;
     }
 
+public:
+    // Forgets what it gathered a part at a time, the window answering between parts (the names of
+    // a million entries took a second to free in one go).
+    void releaseInParts()
+    {
+        m_byName.clear();
+        for (auto it = m_wanted.begin(); it != m_wanted.end();) {
+            it = m_wanted.erase(it);
+            if (m_wanted.size() % kLookEvery == 0 && msSinceEvents() >= kTurnMs)
+                doEvents();
+        }
+        m_wanted = QSet<QString>();
+    }
+
+private:
     QSet<QString> m_wanted;  // the folded file names asked about
     QSet<qsizetype> m_lengths; // their lengths
     QHash<QString, Name> m_byName;
@@ -326,6 +341,17 @@ QString notDeletedText(const QStringList& kept, const QStringList& missing, cons
                                      : QString("These files could not be deleted:")) +
                      "\r\n" + named(failed);
     return parts.join("\r\n\r\n");
+}
+
+// Drops the last references of songs that left the trash a part at a time, the window answering
+// between parts (a million songs freed in one go held it for over a second).
+void releaseInParts(std::vector<songPtr>& songs)
+{
+    while (!songs.empty()) {
+        songs.pop_back();
+        if (songs.size() % ListFiles::kLookEvery == 0 && msSinceEvents() >= ListFiles::kTurnMs)
+            doEvents();
+    }
 }
 
 void refillIfVisible()
@@ -579,6 +605,7 @@ void restoreAll()
     const commandHold held;
     std::vector<songPtr> entries(g_trash.begin() + 1, g_trash.end());
     QSet<const song*> back;
+    std::vector<songPtr> gone; // the entries taken back, freed once the run has ended
     {
         addRun run(true);
         std::array<std::unique_ptr<restoreRun>, 4> runs;
@@ -632,10 +659,15 @@ void restoreAll()
                 if (r)
                     r->finish();
         });
-        std::erase_if(g_trash, [&back](const songPtr& t) { return t && back.contains(t.get()); });
+        std::vector<songPtr> kept{nullptr};
+        for (size_t n = 1; n < g_trash.size(); ++n)
+            (back.contains(g_trash[n].get()) ? gone : kept).push_back(std::move(g_trash[n]));
+        g_trash = std::move(kept);
         ++g_changes;
         fillTrashGrid();
     }
+    entries.clear();
+    releaseInParts(gone);
 }
 
 void emptyTrash()
@@ -757,6 +789,7 @@ void emptyTrash()
         }
     }
     mainModule::debugLog(" --> Done");
+    std::vector<songPtr> gone(std::make_move_iterator(g_trash.begin() + 1), std::make_move_iterator(g_trash.end()));
     g_trash.assign(1, nullptr);
     ++g_changes;
     fillTrashGrid();
@@ -773,6 +806,9 @@ void emptyTrash()
     mainModule::setStatus(said, false);
     if (!kept.isEmpty() || !missing.isEmpty() || !failed.isEmpty())
         dialogs::msgBox(notDeletedText(kept, missing, failed), dialogs::vbOKOnly | dialogs::vbInformation);
+    entries.clear();
+    releaseInParts(gone);
+    listFiles.releaseInParts();
 }
 
 void deleteSongsOnDrive(const QString& letter)
