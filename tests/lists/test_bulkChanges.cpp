@@ -428,10 +428,10 @@ TEST_F(BulkChanges, TheRemixGridIsFilledOnceWhenManyVersionsAreFound)
 
 // Thousands of songs of one title: Auto-Find Remixes looks each version up in a table of the
 // song's remixes (not in its list, once a version: a time that grew with the square of their
-// count), and the remix grid has a row for each version whose cells are written as they come into
-// view. The CPU of a search over ten times the versions listed already is held within 30 times
-// (square: 100 times); the
-// remixes, their order and the rows read are those of the one-by-one search.
+// count) and draws the remix grid once, at its end; the grid has a row for each version, whose
+// cells are written as they come into view. The CPU of a search over ten times the versions,
+// listed already, is held within 30 times (square: 100 times); the remixes, their order and the
+// rows read are those of the one-by-one search.
 TEST_F(BulkChanges, ThousandsOfVersionsOfOneTitleAreFoundAndShownInParts)
 {
     const auto threadCpuMs = [] {
@@ -453,7 +453,10 @@ TEST_F(BulkChanges, ThousandsOfVersionsOfOneTitleAreFoundAndShownInParts)
         ASSERT_EQ(Library::count(), versions);
         libraryMan::showSongDetails(1);
         ASSERT_TRUE(frmSongDetails::visibleNow());
+        const quint64 fills = frmSongDetails::remixGridFills();
         libraryMan::autoFindRemixes(1);
+        // Drawn once, at the end: each draw looks up every remix.
+        EXPECT_EQ(frmSongDetails::remixGridFills() - fills, 1u);
         song& shown = *Library::item(1);
         ASSERT_EQ(shown.remixes(), versions - 1);
         bool inOrder = true;

@@ -418,8 +418,10 @@ void autoFindRemixes(int songNum)
     const Searched q{songNum, baseTitle(s), s.artist().toLower()};
     if (!q.searched())
         return;
-    // The details window's remix grid is drawn once, not after each version found.
-    const bulkChange bulk;
+    // The details window's remix grid is drawn once at the end, not after each version found nor
+    // as the window answers meanwhile: each draw looks up every remix of the song, and a title a
+    // million songs share drew a million rows again at every turn.
+    const bulkChange bulk(false);
     songPass pass(Busy::Checking);
     // The song's remixes are looked up in a table kept with its list, not in the list itself once
     // a version (as song.addRemix does): a title thousands of songs share found them in a time
