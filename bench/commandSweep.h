@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
 #include <optional>
@@ -187,8 +188,13 @@ private:
     }
     static void closeNewWindows(const std::set<QWidget*>& before)
     {
+        // A window's close may delete other windows (its own, unloaded with it): each is looked
+        // at only while it still lives.
+        std::vector<QPointer<QWidget>> shown;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && !before.count(w) && !qobject_cast<QMenu*>(w))
+            shown.emplace_back(w);
+        for (const QPointer<QWidget>& w : shown)
+            if (w && w->isVisible() && !before.count(w.data()) && !qobject_cast<QMenu*>(w.data()))
                 w->close();
         QCoreApplication::processEvents();
     }

@@ -87,6 +87,8 @@ void frmTrash::resizeEvent(QResizeEvent* event)
 
 void frmTrash::gridClick(int row, int col)
 {
+    // A long trash's row out of view has its cells written first.
+    grid->writeRow(row);
     grid->setCol(2);
     // The entry number of the row's "#" cell (0 when it is not a number: the header).
     bool ok = false;

@@ -270,6 +270,21 @@ private:
         return true;
     }
 
+public:
+    // Forgets what it gathered a part at a time, the window answering between parts (the names of
+    // a million entries took a second to free in one go).
+    void releaseInParts()
+    {
+        m_byName.clear();
+        for (auto it = m_wanted.begin(); it != m_wanted.end();) {
+            it = m_wanted.erase(it);
+            if (m_wanted.size() % kLookEvery == 0 && msSinceEvents() >= kTurnMs)
+                doEvents();
+        }
+        m_wanted = QSet<QString>();
+    }
+
+private:
     QSet<QString> m_wanted;  // the folded file names asked about
     QSet<qsizetype> m_lengths; // their lengths
     QHash<QString, Name> m_byName;
@@ -328,6 +343,17 @@ QString notDeletedText(const QStringList& kept, const QStringList& missing, cons
     return parts.join("\r\n\r\n");
 }
 
+// Drops the last references of songs that left the trash a part at a time, the window answering
+// between parts (a million songs freed in one go held it for over a second).
+void releaseInParts(std::vector<songPtr>& songs)
+{
+    while (!songs.empty()) {
+        songs.pop_back();
+        if (songs.size() % ListFiles::kLookEvery == 0 && msSinceEvents() >= ListFiles::kTurnMs)
+            doEvents();
+    }
+}
+
 void refillIfVisible()
 {
     if (frmTrash::exists() && frmTrash::get()->isVisible())
@@ -379,33 +405,95 @@ bool hasFilesToDelete()
 }
 
 namespace {
+// A trash of more entries than this has its rows written as they come into view: the cells of a
+// million rows are far more than a window can take in one step (or hold). A smaller trash is
+// written whole.
+constexpr int kRowsWrittenWhole = 1000;
+QString rowText(int n)
+{
+    const song& s = *g_trash[static_cast<size_t>(n)];
+    // A tab inside a value would shift the cells after it.
+    auto cell = [](QString v) { return v.replace('\t', ' '); };
+    return QStringList{"RESTORE", "DELETE", rt::str(n), marked(s) ? "YES" : "NO", cell(s.artist()),
+                       cell(s.album()), cell(s.title()), cell(s.longFilename()), cell(s.folder())}
+        .join('\t');
+}
+
+const char* const kHead = "Restore\tDelete\t#\tDEL?\tArtist\tAlbum\tTitle\tFilename\tFolder";
+
+void setColumns(FlexGrid* grid)
+{
+    if (grid->rows() > 1) {
+        // The head is styled as fixed once (a grid whose head is fixed already keeps its rows'
+        // styles: each row added takes the style of its place).
+        if (grid->fixedRows() != 1)
+            grid->setFixedRows(1);
+        const int widths[9] = {1000, 800, 465, 600, 1200, 1200, 1200, 1500, 2500};
+        for (int c = 0; c < 9; ++c)
+            grid->setColWidth(c, widths[c]);
+    }
+    // Every cell is made with its column's alignment; a column of another one is set anew.
+    for (int c = 0; c < 9; ++c)
+        if (grid->colAlignment(c) != FlexGrid::LeftCenter)
+            grid->setColAlignment(c, FlexGrid::LeftCenter);
+}
+
+// Writes the cells of grid row r: entry r.
+void writeRow(FlexGrid* grid, int r)
+{
+    if (r < 1 || r > getCount())
+        return;
+    const QStringList cells = rowText(r).split('\t');
+    for (int c = 0; c < 9; ++c)
+        grid->setTextMatrix(r, c, cells[c]);
+}
+
 void fillTrashGridNow()
 {
     if (!frmTrash::exists())
         return;
     FlexGrid* grid = frmTrash::get()->grid;
-    grid->clearCells();
-    grid->setFixedRows(0);
-    grid->setRows(0);
-    grid->setCols(9);
-    grid->setNameColumns({7, 8}); // the file's name and folder
-    grid->addItem("Restore\tDelete\t#\tDEL?\tArtist\tAlbum\tTitle\tFilename\tFolder");
-    for (int n = 1; n <= getCount(); ++n) {
-        const song& s = *g_trash[static_cast<size_t>(n)];
-        // A tab inside a value would shift the cells after it.
-        auto cell = [](QString v) { return v.replace('\t', ' '); };
-        grid->addItem(QStringList{"RESTORE", "DELETE", rt::str(n), marked(s) ? "YES" : "NO", cell(s.artist()),
-                                  cell(s.album()), cell(s.title()), cell(s.longFilename()), cell(s.folder())}
-                          .join('\t'));
+    const int count = getCount();
+    // A long grid's rows go first, each at no more than the cost of its cells (emptying and
+    // restyling them one by one took seconds for a million).
+    if (grid->rows() > kRowsWrittenWhole + 1)
+        grid->setRows(1);
+    if (count <= kRowsWrittenWhole) {
+        grid->setRowWriter({});
+        grid->clearCells();
+        grid->setFixedRows(0);
+        grid->setRows(0);
+        grid->setCols(9);
+        grid->setNameColumns({7, 8}); // the file's name and folder
+        grid->addItem(kHead);
+        for (int n = 1; n <= count; ++n)
+            grid->addItem(rowText(n));
+        setColumns(grid);
+        return;
     }
-    if (grid->rows() > 1) {
+    // A long trash: every row is there (the grid scrolls over all of them), and the cells of the
+    // rows in view are written, the others as they come into view. The head stays as it is when
+    // the grid has it already; the rows of another length are added or taken at the end.
+    const bool headThere = grid->writesRowsInView() && grid->rows() >= 1 && grid->columnCount() == 9 &&
+                           grid->fixedRows() == 1;
+    if (!headThere) {
+        grid->setRowWriter({});
+        grid->clearCells();
+        grid->setFixedRows(0);
+        grid->setRows(0);
+        grid->setCols(9);
+        grid->setNameColumns({7, 8});
+        grid->addItem(kHead);
+        // The head fixed while it has a row under it and no more (the fix restyles every row).
+        grid->setRows(2);
         grid->setFixedRows(1);
-        const int widths[9] = {1000, 800, 465, 600, 1200, 1200, 1200, 1500, 2500};
-        for (int c = 0; c < 9; ++c)
-            grid->setColWidth(c, widths[c]);
+        grid->setRowWriter([grid](int r) { writeRow(grid, r); });
     }
-    for (int c = 0; c < 9; ++c)
-        grid->setColAlignment(c, FlexGrid::LeftCenter);
+    grid->setRows(count + 1);
+    // The rows written before may show other entries now: emptied, and written again in view.
+    grid->forgetWrittenRows();
+    setColumns(grid);
+    grid->writeRowsInView();
 }
 }
 
@@ -517,6 +605,7 @@ void restoreAll()
     const commandHold held;
     std::vector<songPtr> entries(g_trash.begin() + 1, g_trash.end());
     QSet<const song*> back;
+    std::vector<songPtr> gone; // the entries taken back, freed once the run has ended
     {
         addRun run(true);
         std::array<std::unique_ptr<restoreRun>, 4> runs;
@@ -524,6 +613,13 @@ void restoreAll()
         quint64 seen = g_changes;
         bool changed = false;
         QSet<const song*> there; // the entries now, once the trash changed meanwhile
+        // A song taken back may look at its file (its length when it has none): each folder is
+        // looked at, and listed when a name is missing from it, once for the whole run. What runs
+        // while the window answers sees the folders as they are then.
+        fs::FolderListings listings;
+        // The errors of songs whose files are gone are written in one go now and then, the first
+        // few of each kind and then counted, not one line a song.
+        const mainModule::debugLogBatch logBatch;
         for (const songPtr& s : entries) {
             if (g_changes != seen) {
                 there.clear();
@@ -550,16 +646,28 @@ void restoreAll()
                 s->deleteFile(marked);
                 bulkChange::say(s->title() + " is on its list already, it stays in the trash");
             }
-            if (!run.turnIfDue())
+            bool going = true;
+            listings.outside([&run, &going] {
+                going = run.turnIfDue();
+                mainModule::debugLogBatch::turn();
+            });
+            if (!going)
                 break; // the program ended
         }
-        for (const std::unique_ptr<restoreRun>& r : runs)
-            if (r)
-                r->finish();
-        std::erase_if(g_trash, [&back](const songPtr& t) { return t && back.contains(t.get()); });
+        listings.outside([&runs] {
+            for (const std::unique_ptr<restoreRun>& r : runs)
+                if (r)
+                    r->finish();
+        });
+        std::vector<songPtr> kept{nullptr};
+        for (size_t n = 1; n < g_trash.size(); ++n)
+            (back.contains(g_trash[n].get()) ? gone : kept).push_back(std::move(g_trash[n]));
+        g_trash = std::move(kept);
         ++g_changes;
         fillTrashGrid();
     }
+    entries.clear();
+    releaseInParts(gone);
 }
 
 void emptyTrash()
@@ -572,16 +680,6 @@ void emptyTrash()
     Application::refuseUserInput(&inputHeld);
     bool ignore = false;
     QSet<const song*> deleted;
-    // The files a list still uses stay; the user is told of them all at once, at the end, with
-    // the files that were not there and those that could not be deleted.
-    ListFiles listFiles;
-    std::vector<songPtr> entries;
-    for (int n = 1; n <= getCount(); ++n)
-        if (marked(*g_trash[static_cast<size_t>(n)])) {
-            entries.push_back(g_trash[static_cast<size_t>(n)]);
-            listFiles.want(*entries.back());
-        }
-    QStringList kept, missing, failed;
     const auto stopped = [&deleted](const QString& why) {
         // The entries whose files were deleted leave the trash; the others stay.
         std::erase_if(g_trash, [&deleted](const songPtr& t) { return t && deleted.contains(t.get()); });
@@ -591,55 +689,107 @@ void emptyTrash()
                                   " deleted, the other entries stay in the trash",
                               false);
     };
+    ListFiles listFiles;
+    // The lines of the run are written in one go now and then.
+    const mainModule::debugLogBatch logBatch;
+    std::vector<songPtr> entries;
+    {
+        // The marked entries, gathered as the window answers (the trash is held meanwhile).
+        std::vector<songPtr> trash(g_trash.begin() + 1, g_trash.end());
+        for (size_t i = 0; i < trash.size(); ++i) {
+            if (marked(*trash[i])) {
+                entries.push_back(trash[i]);
+                listFiles.want(*entries.back());
+            }
+            if (i % ListFiles::kLookEvery == 0 && msSinceEvents() >= ListFiles::kTurnMs) {
+                doEvents();
+                if (Application::programEnded()) {
+                    stopped("Emptying the trash stopped");
+                    return;
+                }
+            }
+        }
+    }
+    // The files a list still uses stay; the user is told of them all at once, at the end, with
+    // the files that were not there and those that could not be deleted.
+    QStringList kept, missing, failed;
+    // Each folder is looked at, and listed when a name is missing from it, once for the whole
+    // emptying: thousands of files gone from one folder (or from folders gone from one large music
+    // folder) cost a look each, not a listing each. What runs while the window answers (the walk
+    // over the lists, a deletion, a question) sees the folders as they are then.
+    fs::FolderListings listings;
     for (const songPtr& entry : entries) {
         const song& s = *entry;
         const QString path = pathOf(s);
         const QString shown = drives::toShown(path);
-        const QString list = listFiles.listUsing(s);
-        // Once the program has ended nobody answers: the emptying stops as on Abort.
-        if (Application::programEnded()) {
+        bool stop = false, next = false;
+        listings.outside([&] {
+            const QString list = listFiles.listUsing(s);
+            // Once the program has ended nobody answers: the emptying stops as on Abort.
+            if (Application::programEnded()) {
+                stop = true;
+                return;
+            }
+            if (!list.isEmpty()) {
+                // Logged at the usual level: the box below names only the first of many.
+                mainModule::debugLog("Not deleting [" + shown + "]: a song of the " + list + " list uses this file", true);
+                kept << shown + " (" + list + ")";
+                next = true;
+                return;
+            }
+            mainModule::debugLog(" DEL --> " + shown);
+        });
+        if (stop) {
             stopped("Emptying the trash stopped");
             return;
         }
-        if (!list.isEmpty()) {
-            // Logged at the usual level: the box below names only the first of many.
-            mainModule::debugLog("Not deleting [" + shown + "]: a song of the " + list + " list uses this file", true);
-            kept << shown + " (" + list + ")";
+        if (next)
             continue;
-        }
-        mainModule::debugLog(" DEL --> " + shown);
-        // A file that is not there is not deleted: it is named, not counted.
-        if (!fs::exists(path)) {
-            mainModule::debugLog(" --> WARNING: FILE NOT FOUND", true);
-            missing << shown;
-            continue;
-        }
-        while (true) {
-            if (toolBox::killAndConfirm(path)) {
-                mainModule::debugLog(" --> Success");
-                deleted.insert(&s);
-                break;
-            }
-            mainModule::debugLog(" --> WARNING: FAILED TO DELETE FILE");
-            if (ignore) {
-                failed << shown;
-                break;
-            }
-            const int a = dialogs::msgBox("Failed to delete the file " + shown +
-                                              " this file may be in use by another application.",
-                                          dialogs::vbAbortRetryIgnore | dialogs::vbExclamation);
-            if (a == dialogs::vbAbort || Application::programEnded()) {
-                stopped("Emptying the trash stopped");
+        const bool there = fs::exists(path);
+        listings.outside([&] {
+            // A file that is not there is not deleted: it is named, not counted. A run of such
+            // files lets the window answer now and then, as a deletion does.
+            if (!there) {
+                mainModule::debugLog(" --> WARNING: FILE NOT FOUND", true);
+                missing << shown;
+                if (msSinceEvents() >= ListFiles::kTurnMs) {
+                    doEvents();
+                    mainModule::debugLogBatch::turn();
+                }
                 return;
             }
-            if (a == dialogs::vbIgnore) {
-                ignore = true;
-                failed << shown;
-                break;
+            while (true) {
+                if (toolBox::killAndConfirm(path)) {
+                    mainModule::debugLog(" --> Success");
+                    deleted.insert(&s);
+                    return;
+                }
+                mainModule::debugLog(" --> WARNING: FAILED TO DELETE FILE");
+                if (ignore) {
+                    failed << shown;
+                    return;
+                }
+                const int a = dialogs::msgBox("Failed to delete the file " + shown +
+                                                  " this file may be in use by another application.",
+                                              dialogs::vbAbortRetryIgnore | dialogs::vbExclamation);
+                if (a == dialogs::vbAbort || Application::programEnded()) {
+                    stop = true;
+                    return;
+                }
+                if (a == dialogs::vbIgnore) {
+                    ignore = true;
+                    failed << shown;
+                    return;
+                }
             }
+        });
+        if (stop) {
+            stopped("Emptying the trash stopped");
+            return;
         }
     }
     mainModule::debugLog(" --> Done");
+    std::vector<songPtr> gone(std::make_move_iterator(g_trash.begin() + 1), std::make_move_iterator(g_trash.end()));
     g_trash.assign(1, nullptr);
     ++g_changes;
     fillTrashGrid();
@@ -656,6 +806,9 @@ void emptyTrash()
     mainModule::setStatus(said, false);
     if (!kept.isEmpty() || !missing.isEmpty() || !failed.isEmpty())
         dialogs::msgBox(notDeletedText(kept, missing, failed), dialogs::vbOKOnly | dialogs::vbInformation);
+    entries.clear();
+    releaseInParts(gone);
+    listFiles.releaseInParts();
 }
 
 void deleteSongsOnDrive(const QString& letter)

@@ -1076,6 +1076,7 @@ void frmSongDetails::grid_MouseDown(int /*button*/, int x, int y)
     if (y < 300 || row < 0 || grid->col() != 1)
         return;
     grid->setCol(0);
+    grid->writeRow(grid->row()); // a long grid's row out of view has its cells written first
     libraryMan::removeSongRemix(shownSongNum(), grid->textMatrix(grid->row(), 0));
 }
 
@@ -1084,6 +1085,7 @@ void frmSongDetails::grid_DblClick()
     if (grid->col() == 1)
         return; // the press has removed the entry already
     grid->setCol(0);
+    grid->writeRow(grid->row());
     const int n = libraryMan::getSongNumByID(grid->textMatrix(grid->row(), 0));
     if (n > 0)
         reopen(0, n);
@@ -1283,23 +1285,61 @@ quint64 g_remixGridFills = 0;
 
 quint64 frmSongDetails::remixGridFills() { return g_remixGridFills; }
 
+namespace {
+// A song of more remixes than this has the cells of its remix grid's rows written as they come
+// into view: the cells of a hundred thousand rows took seconds to write in one step.
+constexpr int kRemixRowsWrittenWhole = 1000;
+// The remixes the grid's rows show, row r the remix r - 1, while they are written as they come
+// into view.
+std::vector<songPtr> g_remixRows;
+
+QStringList remixRow(const song& r)
+{
+    return {r.IDnum(), "REMOVE", rt::str(r.getNum()), r.artist(), r.album(), r.title(), r.folder(), r.longFilename()};
+}
+}
+
 void frmSongDetails::fillRemixGrid(const song& s)
 {
     ++g_remixGridFills;
     frmSongDetails* f = frmSongDetails::get();
     FlexGrid* g = f->grid;
+    std::vector<songPtr> rows;
+    for (const QString& id : s.remixList()) {
+        songPtr r = libraryMan::getSongReference(id);
+        if (r->getNum() > 0)
+            rows.push_back(std::move(r));
+    }
+    const bool inView = rows.size() > static_cast<size_t>(kRemixRowsWrittenWhole);
+    g->setRowWriter({});
+    // A long grid's rows go first, each at no more than the cost of its cells.
+    if (g->rows() > kRemixRowsWrittenWhole + 1)
+        g->setRows(1);
     g->setFixedRows(0);
     g->setRows(0);
     g->setCols(8);
     g->setNameColumns({6, 7}); // the folder and the file's name
     g->addItem("ID\tREMOVE\t#\tArtist\tAlbum\tTitle\tFolder\tFilename");
-    for (const QString& id : s.remixList()) {
-        songPtr r = libraryMan::getSongReference(id);
-        if (r->getNum() > 0)
-            g->addRow({r->IDnum(), "REMOVE", rt::str(r->getNum()), r->artist(), r->album(), r->title(), r->folder(),
-                       r->longFilename()});
+    g_remixRows.clear();
+    if (!inView) {
+        for (const songPtr& r : rows)
+            g->addRow(remixRow(*r));
+    } else {
+        // The head fixed while it has a row under it and no more (the fix restyles every row);
+        // then a row for each remix, written as it comes into view.
+        g->setRows(2);
+        g->setFixedRows(1);
+        g_remixRows = std::move(rows);
+        g->setRowWriter([g](int row) {
+            if (row >= 1 && static_cast<size_t>(row) <= g_remixRows.size()) {
+                const QStringList cells = remixRow(*g_remixRows[static_cast<size_t>(row) - 1]);
+                for (int c = 0; c < cells.size(); ++c)
+                    g->setTextMatrix(row, c, cells[c]);
+            }
+        });
+        g->setRows(static_cast<int>(g_remixRows.size()) + 1);
     }
-    if (g->rows() > 1)
+    if (g->rows() > 1 && g->fixedRows() != 1)
         g->setFixedRows(1);
     if (g->rows() >= 1) {
         g->setColWidth(0, 0);
@@ -1308,6 +1348,9 @@ void frmSongDetails::fillRemixGrid(const song& s)
         g->setColWidth(6, 4000);
         g->setColWidth(7, 4000);
     }
+    // Every cell is made with its column's alignment; a column of another one is set anew.
     for (int c = 0; c < g->cols(); ++c)
-        g->setColAlignment(c, FlexGrid::LeftCenter);
+        if (g->colAlignment(c) != FlexGrid::LeftCenter)
+            g->setColAlignment(c, FlexGrid::LeftCenter);
+    g->writeRowsInView();
 }

@@ -2,6 +2,7 @@
 #include "platform/drives.h"
 #include "platform/ui.h"
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -44,6 +45,7 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableWidget(parent)
     setFrameShape(QFrame::NoFrame);
     setAutoScroll(false);
     setItemDelegate(new NameDelegate(this));
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { writeRowsInView(); });
 }
 
 void FlexGrid::setNameColumns(const QList<int>& columns)
@@ -69,8 +71,12 @@ void FlexGrid::setRows(int n)
 {
     const int old = rowCount();
     setRowCount(std::max(0, n));
-    for (int r = old; r < rowCount(); ++r)
-        styleRow(r);
+    // A new row has no cells yet (each cell is styled as it is made): only its height is set,
+    // where the grid's rows are not of that height already.
+    const int height = ui::px(m_rowHeight);
+    if (verticalHeader()->defaultSectionSize() != height)
+        for (int r = old; r < rowCount(); ++r)
+            setRowHeight(r, height);
 }
 
 void FlexGrid::setCols(int n)
@@ -258,6 +264,46 @@ void FlexGrid::resizeEvent(QResizeEvent* event)
 {
     QTableWidget::resizeEvent(event);
     fitColumns();
+    writeRowsInView();
+}
+
+void FlexGrid::setRowWriter(std::function<void(int row)> write)
+{
+    m_rowWriter = std::move(write);
+    m_rowWritten.clear();
+}
+
+void FlexGrid::forgetWrittenRows()
+{
+    for (size_t r = 0; r < m_rowWritten.size() && static_cast<int>(r) < rowCount(); ++r)
+        if (m_rowWritten[r])
+            for (int c = 0; c < columnCount(); ++c)
+                if (QTableWidgetItem* it = item(static_cast<int>(r), c))
+                    it->setText(QString());
+    m_rowWritten.assign(static_cast<size_t>(rowCount()), false);
+}
+
+void FlexGrid::writeRow(int row)
+{
+    if (!m_rowWriter || row < m_fixedRows || row >= rowCount())
+        return;
+    if (m_rowWritten.size() < static_cast<size_t>(rowCount()))
+        m_rowWritten.resize(static_cast<size_t>(rowCount()), false);
+    if (m_rowWritten[static_cast<size_t>(row)])
+        return;
+    m_rowWritten[static_cast<size_t>(row)] = true;
+    m_rowWriter(row);
+}
+
+void FlexGrid::writeRowsInView()
+{
+    if (!m_rowWriter || rowCount() <= m_fixedRows)
+        return;
+    const int rowPx = std::max(1, ui::px(m_rowHeight));
+    const int page = std::max(1, viewport()->height()) / rowPx + 1;
+    const int first = std::max(m_fixedRows, rowAt(0));
+    for (int r = std::max(m_fixedRows, first - page); r <= first + 2 * page && r < rowCount(); ++r)
+        writeRow(r);
 }
 
 void FlexGrid::setTextMatrix(int row, int col, const QString& text)

@@ -1,6 +1,8 @@
 #pragma once
 #include <QColor>
 #include <QTableWidget>
+#include <functional>
+#include <vector>
 
 // The song grid control: rows and columns of text cells with a fixed header row, column
 // widths in twips, a current cell, per-cell background colours, one exact row height and a
@@ -73,6 +75,19 @@ public:
     int fontWidth() const { return m_fontWidth; }
     void setFontWidth(int value);
 
+    // A grid of many rows has the cells of each row written only as the row comes into view:
+    // `write(row)` writes a row under the fixed ones (through setTextMatrix). The grid calls it
+    // for the rows in view, and a view's worth before and after them, that it has not written
+    // yet, as it scrolls or changes its size (writeRowsInView); a caller that reads a row the
+    // view has not reached writes it first (writeRow). forgetWrittenRows() empties the cells of
+    // the rows written and has every row written anew as it comes into view. An empty function:
+    // the caller writes every row itself.
+    void setRowWriter(std::function<void(int row)> write);
+    bool writesRowsInView() const { return bool(m_rowWriter); }
+    void forgetWrittenRows();
+    void writeRowsInView();
+    void writeRow(int row);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -91,5 +106,7 @@ private:
     QList<int> m_fitColumns;
     QList<int> m_nameColumns;
     std::vector<int> m_textNeed;   // per column: the pixels its widest text needs, while fitted
+    std::function<void(int)> m_rowWriter;
+    std::vector<bool> m_rowWritten; // by row, while rows are written as they come into view
     std::vector<int> m_fitPixels;  // per column: the width the fit gave it, -1 when none
 };

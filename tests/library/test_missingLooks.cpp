@@ -5,6 +5,7 @@
 #include "support/fileLooks.h"
 #include "core/frmConfirm.h"
 #include "core/toolBox.h"
+#include "library/trashMan.h"
 #include "platform/drives.h"
 #include <QDir>
 #include <QRegularExpression>
@@ -176,6 +177,54 @@ TEST_F(MissingLooks, ForcedDurationsListAFolderTheSongsAreMissingFromOnce)
         got << at(n)->duration();
     EXPECT_EQ(got, expected);
     EXPECT_EQ(logLines().filter("Error in toolbox.getMp3Duration() : 53 File not found").size(), 10 + 1);
+}
+
+// Restore All and Empty Trash over songs whose files are gone from a large music folder: each
+// folder is listed once for the whole run, not once for each song (a song taken back reads its
+// length from its file, the emptying looks for each marked file), and what they leave is what the
+// one-by-one runs left: the library in its old order, every file named as not found.
+TEST_F(MissingLooks, TheTrashsRunsOverGoneFilesListEachFolderOnce)
+{
+    makeMusic();
+    QList<Song> songs;
+    for (int i = 0; i < 120; ++i)
+        songs << Song{{"path", win(music()) + "\\Gone " + QString::number(i) + "\\Album"}, {"longFilename", "x.mp3"}, {"duration", ""}};
+    for (int i = 0; i < 60; ++i)
+        songs << Song{{"duration", ""}, {"path", win(music()) + "\\Artist " + QString::number(i).rightJustified(3, '0') + "\\Album"},
+                      {"longFilename", "Gone " + QString::number(i) + ".mp3"}};
+    songs << Song{{"path", win(music())}, {"longFilename", "kept.mp3"}};
+    openSongs(songs);
+    const QString before = order();
+    const auto trashAllButTheLast = [this] {
+        for (int n = 1; n < libraryMan::getSongCount(); ++n)
+            at(n)->setChecked("true");
+        expectMsgBox("Delete audio files as well", vbYes);
+        libraryMan::trashCheckedSongs();
+        ASSERT_EQ(trashMan::getCount(), 180);
+        ASSERT_TRUE(trashMan::hasFilesToDelete());
+    };
+    trashAllButTheLast();
+    clearLog();
+    {
+        fileLooks counted(music());
+        trashMan::restoreAll();
+        expectEachFolderListedOnce(counted);
+    }
+    EXPECT_EQ(trashMan::getCount(), 0);
+    EXPECT_EQ(order(), before);
+    // Each song's length looked for in its file that is gone: the first few errors, then a count.
+    EXPECT_EQ(logLines().filter("Error in toolbox.getMp3Duration() : 53 File not found").size(), 10 + 1);
+
+    trashAllButTheLast();
+    expectMsgBox("These files were not found:", vbOK);
+    {
+        fileLooks counted(music());
+        trashMan::emptyTrash();
+        expectEachFolderListedOnce(counted);
+    }
+    EXPECT_EQ(trashMan::getCount(), 0);
+    EXPECT_EQ(status(), "Trash emptied: 0 files deleted, 180 not found");
+    EXPECT_EQ(libraryMan::getSongCount(), 1);
 }
 
 }

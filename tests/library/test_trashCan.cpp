@@ -4,6 +4,7 @@
 #include "library/frmTrash.h"
 #include "platform/fs.h"
 #include "support/loopMeter.h"
+#include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
 #include <QTimer>
@@ -630,6 +631,73 @@ TEST_F(TrashCan, WindowGridActsByColumn)
 
     trashMan::reset();
     EXPECT_FALSE(trashMan::hasFilesToDelete());
+}
+
+// A long trash's grid has a row for every entry and writes the cells of the rows in view only,
+// the others as they come into view (its million rows' cells were written in one step, seconds
+// long, at every change); what a row shows and what a click on it does are those of the grid
+// written whole.
+TEST_F(TrashCan, ALongTrashsGridWritesTheRowsInViewAsTheyComeIntoView)
+{
+    constexpr int kSongs = 3000;
+    QList<Song> songs;
+    for (int i = 1; i <= kSongs; ++i)
+        songs << Song{{"path", "C:\\gone"}, {"longFilename", "s" + QString::number(i) + ".mp3"}, {"artist", "A" + QString::number(i)}};
+    openSongs(songs);
+    for (int n = 1; n <= kSongs; ++n)
+        at(n)->setChecked("true");
+    expectMsgBox(kMany, vbNo);
+    libraryMan::trashCheckedSongs();
+    ASSERT_EQ(trashMan::getCount(), kSongs);
+    frmTrash* w = frmTrash::get();
+    w->show();
+    trashMan::fillTrashGrid();
+    FlexGrid* g = w->grid;
+    ASSERT_EQ(g->rows(), kSongs + 1);
+    EXPECT_EQ(g->fixedRows(), 1);
+    const auto writtenRows = [g] {
+        int rows = 0;
+        for (int r = 1; r < g->rows(); ++r)
+            rows += g->item(r, 2) && !g->item(r, 2)->text().isEmpty();
+        return rows;
+    };
+    const auto expectRow = [g](int r) {
+        const songPtr s = trashMan::entry(r);
+        EXPECT_EQ((QStringList{g->textMatrix(r, 0), g->textMatrix(r, 1), g->textMatrix(r, 2), g->textMatrix(r, 3),
+                               g->textMatrix(r, 4), g->textMatrix(r, 6), g->textMatrix(r, 7)}),
+                  (QStringList{"RESTORE", "DELETE", QString::number(r), s->deleteFile() ? "YES" : "NO", s->artist(),
+                               s->title(), s->longFilename()}))
+            << r;
+    };
+    EXPECT_EQ(g->textMatrix(0, 3), "DEL?");
+    expectRow(1);
+    EXPECT_GT(writtenRows(), 0);
+    EXPECT_LT(writtenRows(), 300) << "the rows in view and a page around them";
+
+    g->scrollToBottom();
+    QCoreApplication::processEvents();
+    expectRow(kSongs);
+    EXPECT_LT(writtenRows(), 600);
+
+    // A click on a row in view acts on its entry, and the grid shows the change.
+    expectMsgBox("Currently set *NOT* to delete file, should I delete this file?", vbYes);
+    w->gridClick(kSongs, 3);
+    EXPECT_TRUE(trashMan::entry(kSongs)->deleteFile());
+    expectRow(kSongs);
+    EXPECT_EQ(g->textMatrix(kSongs, 3), "YES");
+    w->gridClick(kSongs - 1, 0);
+    EXPECT_EQ(trashMan::getCount(), kSongs - 1);
+    EXPECT_EQ(g->rows(), kSongs);
+    EXPECT_EQ(libraryMan::getSongCount(), 1);
+    EXPECT_EQ(at(1)->longFilename(), "s" + QString::number(kSongs - 1) + ".mp3");
+    expectRow(kSongs - 1);
+    EXPECT_EQ(g->textMatrix(kSongs - 1, 7), "s" + QString::number(kSongs) + ".mp3");
+
+    // A click on a row not written yet (a test's, or one the view has not reached) reads its entry.
+    w->gridClick(kSongs / 2, 0);
+    EXPECT_EQ(libraryMan::getSongCount(), 2);
+    EXPECT_EQ((QStringList{at(1)->longFilename(), at(2)->longFilename()}).count("s" + QString::number(kSongs / 2) + ".mp3"), 1);
+    trashMan::reset();
 }
 
 // A player's or the mix disc's copy of a song may have a name of its own ("0001-....mp3", a

@@ -17,12 +17,14 @@
 #include "mainwindow/listman.h"
 #include "mixdisc/mixDiscMan.h"
 #include "platform/FlexGrid.h"
+#include "platform/drives.h"
 #include "platform/runtime.h"
 #include "players/mp3man.h"
 #include "playlist/playlistMan.h"
 #include "song/song.h"
 #include "support/loopMeter.h"
 #include <QApplication>
+#include <ctime>
 #include <QCheckBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -422,6 +424,69 @@ TEST_F(BulkChanges, TheRemixGridIsFilledOnceWhenManyVersionsAreFound)
         EXPECT_LE(frmSongDetails::remixGridFills() - fills, 1 + draws.meanwhileSince());
         frmSongDetails::unload(false);
     }
+}
+
+// Thousands of songs of one title: Auto-Find Remixes looks each version up in a table of the
+// song's remixes (not in its list, once a version: a time that grew with the square of their
+// count) and draws the remix grid once, at its end; the grid has a row for each version, whose
+// cells are written as they come into view. The CPU of a search over ten times the versions,
+// listed already, is held within 30 times (square: 100 times); the remixes, their order and the
+// rows read are those of the one-by-one search.
+TEST_F(BulkChanges, ThousandsOfVersionsOfOneTitleAreFoundAndShownInParts)
+{
+    const auto threadCpuMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    };
+    listman::switchMode(0);
+    std::vector<double> cpu;
+    for (const int versions : {2000, 20000}) {
+        SCOPED_TRACE(versions);
+        QByteArray b = "<ver>3.7.3</ver>\r\n";
+        for (int i = 1; i <= versions; ++i)
+            b += "<song>\r\n IDnum:v" + QByteArray::number(i) + "\r\n title:Intro\r\n artist:Kay\r\n duration:3:00\r\n"
+                 " path:C:\\nowhere\r\n longFilename:intro" + QByteArray::number(i) + ".mp3\r\n</song>\r\n";
+        writeFile(tmp("versions.vql"), b);
+        libraryMan::closeLibrary(false);
+        libraryMan::openLibrary(drives::toWindows(tmp("versions.vql")));
+        ASSERT_EQ(Library::count(), versions);
+        libraryMan::showSongDetails(1);
+        ASSERT_TRUE(frmSongDetails::visibleNow());
+        const quint64 fills = frmSongDetails::remixGridFills();
+        libraryMan::autoFindRemixes(1);
+        // Drawn once, at the end: each draw looks up every remix.
+        EXPECT_EQ(frmSongDetails::remixGridFills() - fills, 1u);
+        song& shown = *Library::item(1);
+        ASSERT_EQ(shown.remixes(), versions - 1);
+        bool inOrder = true;
+        for (int r = 1; r <= shown.remixes(); ++r)
+            inOrder = inOrder && shown.remix(r) == Library::item(r + 1)->IDnum() &&
+                      Library::item(r + 1)->remixes() == 1 && Library::item(r + 1)->remix(1) == shown.IDnum();
+        EXPECT_TRUE(inOrder);
+        // A second search meets every version listed already, and adds nothing: its CPU is the
+        // lookups' (and the compares of the titles).
+        const double before = threadCpuMs();
+        libraryMan::autoFindRemixes(1);
+        cpu.push_back(threadCpuMs() - before);
+        EXPECT_EQ(shown.remixes(), versions - 1);
+
+        FlexGrid* g = frmSongDetails::get()->grid;
+        ASSERT_EQ(g->rows(), versions);
+        int written = 0;
+        for (int r = 1; r < g->rows(); ++r)
+            written += g->item(r, 0) && !g->item(r, 0)->text().isEmpty();
+        EXPECT_GT(written, 0);
+        EXPECT_LT(written, 400) << "the rows in view and a view's worth around them";
+        // A double click on a row the view has not reached opens that version.
+        const int row = versions / 2;
+        g->setRow(row);
+        g->setCol(3);
+        frmSongDetails::get()->grid_DblClick();
+        EXPECT_EQ(frmSongDetails::get()->shownSongNum(), row + 1);
+        frmSongDetails::unload(false);
+    }
+    EXPECT_LT(cpu[1], 30 * std::max(cpu[0], 1.0)) << cpu[0] << " ms at 2,000, " << cpu[1] << " ms at 20,000";
 }
 
 // A playlist load with the list on screen: drawn with each song while the first page fills,

@@ -851,3 +851,44 @@ TEST_P(FeedsAtTheCap, AReplyParsesInOnePassWhileTheWindowAnswers)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, FeedsAtTheCap, ::testing::Range(0, FeedsAtTheCap::kShapes));
+
+namespace {
+
+// A refresh of many feeds lists them all in the refresh window, its head fixed once they are in:
+// the fix restyles every row, and made after each feed's row it restyled the rows a square of
+// the feeds' count of times (a thousand feeds took seconds of the window's time). Every feed is
+// fetched and the window's rows are those of the one-by-one fill.
+TEST_F(Feeds, ARefreshOfManyFeedsStylesEachRowOfItsWindowOnce)
+{
+    constexpr int kFeeds = 150;
+    FeedServer server;
+    ASSERT_TRUE(server.listening());
+    QVector<rssMan::rssFeed> feeds;
+    for (int i = 1; i <= kFeeds; ++i) {
+        const QString path = "/f" + QString::number(i) + ".xml";
+        QStringList lines{"<rss><channel>"};
+        lines << itemLines("Show " + QString::number(i), server.address("/ep" + QString::number(i) + ".mp3"));
+        lines << "</channel></rss>";
+        server.routes[path.toUtf8()] = FeedServer::withLength(lines.join("\r\n").toUtf8());
+        rssMan::rssFeed f;
+        f.url = server.address(path);
+        rssMan::splitAddress(f);
+        feeds << f;
+    }
+    writeFile(tmp("many.txt"), (rssMan::feedsListText(feeds).join("\r\n") + "\r\n").toUtf8());
+    FlexGrid* grid = frmRSSDownload::get()->grid;
+    int changes = 0;
+    QObject::connect(grid->model(), &QAbstractItemModel::dataChanged, grid, [&changes] { ++changes; });
+    rssMan::openFeedsList(win(tmp("many.txt")));
+    EXPECT_EQ(rssMan::getFileCount(), kFeeds);
+    ASSERT_EQ(grid->rows(), kFeeds + 1);
+    EXPECT_EQ(grid->fixedRows(), 1);
+    EXPECT_EQ(grid->textMatrix(0, 1), "URL");
+    EXPECT_EQ(grid->textMatrix(kFeeds, 1), feeds.last().url);
+    EXPECT_EQ(grid->item(0, 1)->flags(), Qt::ItemIsEnabled);
+    EXPECT_EQ(grid->item(kFeeds, 1)->flags(), Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    EXPECT_TRUE(grid->item(0, 1)->font().bold());
+    EXPECT_LT(changes, 100 * kFeeds) << "each row's cells written and styled a few times, not once for each row after it";
+}
+
+}

@@ -418,9 +418,18 @@ void autoFindRemixes(int songNum)
     const Searched q{songNum, baseTitle(s), s.artist().toLower()};
     if (!q.searched())
         return;
-    // The details window's remix grid is drawn once, not after each version found.
-    const bulkChange bulk;
+    // The details window's remix grid is drawn once at the end, not after each version found nor
+    // as the window answers meanwhile: each draw looks up every remix of the song, and a title a
+    // million songs share drew a million rows again at every turn.
+    const bulkChange bulk(false);
     songPass pass(Busy::Checking);
+    // The song's remixes are looked up in a table kept with its list, not in the list itself once
+    // a version (as song.addRemix does): a title thousands of songs share found them in a time
+    // that grew with the square of their count.
+    QSet<QString> listed;
+    for (int r = 1; r <= s.remixes(); ++r)
+        listed.insert(s.remix(r));
+    const QString ownID = s.IDnum();
     for (int i = 1; i <= count; ++i) {
         if (i > 1 && !pass.next())
             return;
@@ -428,8 +437,16 @@ void autoFindRemixes(int songNum)
             continue;
         song& o = list().at(i);
         if (isVersionOf(q.base, q.artist, o)) {
-            s.addRemix(o.IDnum());
-            o.addRemix(s.IDnum());
+            const QString id = o.IDnum();
+            // What song.addRemix does for an ID it does not list yet.
+            if (!listed.contains(id)) {
+                listed.insert(id);
+                s.appendRemixQuietly(id);
+                frmLog::get()->tLog("Found a remix for " + s.artist() + " " + s.title());
+                appLinks::get().setLibraryDirty(true);
+                s.drawRemixGrid();
+            }
+            o.addRemix(ownID);
         }
     }
 }

@@ -246,9 +246,11 @@ void refreshAllFeeds()
         f.secondsWaited = 0;
         f.cancel = false;
         w->grid->addItem(rt::str(i) + "\t" + f.url + "\tPending\t0\tCANCEL");
-        if (w->grid->rows() > 1)
-            w->grid->setFixedRows(1);
     }
+    // The head fixed once its rows are in: a fix restyles every row (once a feed, a list of a
+    // thousand feeds took seconds of the window's time).
+    if (w->grid->rows() > 1)
+        w->grid->setFixedRows(1);
     // The end tells of every feed that failed, not only of the last one fetched, and why the
     // first of them failed.
     // So are the feeds that offer nothing the program can take.
