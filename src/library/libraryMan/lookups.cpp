@@ -7,6 +7,7 @@
 #include "platform/binfile.h"
 #include "platform/drives.h"
 #include "platform/events.h"
+#include "platform/fs.h"
 #include "platform/heap.h"
 #include "platform/textfile.h"
 #include <QHash>
@@ -180,7 +181,13 @@ QString findSongIDByContent(const QString& block)
     const QByteArray wanted = textfile::toAnsi(block);
     constexpr int kBlock = 2048;
     constexpr int kLastStart = 8000;
+    // A block of nothing but zero bytes (the sample of a file that cannot be read, or of one too
+    // short to reach it) tells no file from another: the padding of any tag holds it.
+    if (std::all_of(wanted.begin(), wanted.end(), [](char c) { return c == '\0'; }))
+        return QString();
     frmMain* f = frmMain::get();
+    // The songs' folders are listed once for the walk, not once a missing file.
+    fs::FolderListings listings;
     // From the start to the last song, then from the first song up to the start: every song is
     // looked at once, so a song before the last hit is found too.
     const int first = last;
@@ -193,7 +200,7 @@ QString findSongIDByContent(const QString& block)
         // The songs passed over (offline, or without a file: each look at a missing file takes
         // a while) let the window answer too, every kTurnMs.
         if (k % 64 == 63 && msSinceEvents() >= songPass::kTurnMs)
-            doEvents();
+            listings.outside(doEvents);
         const int i = (first - 1 + k) % count + 1;
         if (i > getSongCount())
             continue; // the library became shorter while the message loop ran
@@ -204,7 +211,7 @@ QString findSongIDByContent(const QString& block)
         if (!toolBox::fileReadable(path))
             continue;
         mainModule::setStatus("Examining " + drives::toShown(path), false);
-        doEvents();
+        listings.outside(doEvents);
         if (wanted.size() != kBlock)
             continue; // a block of another length equals no 2048 bytes of a file
         binfile::FileSource src(path);
