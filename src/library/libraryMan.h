@@ -194,6 +194,8 @@ public:
     songsBySize(const songsBySize&) = delete;
     songsBySize& operator=(const songsBySize&) = delete;
     QString find(double fileSize, const QString& longName, double tolerance);
+    // The songs that fitted, counted over every find so far.
+    quint64 fitsMet() const;
 
 private:
     struct table;
