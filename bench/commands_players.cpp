@@ -31,6 +31,7 @@
 #include "platform/fs.h"
 #include "players/frmFindFile.h"
 #include "players/mp3man.h"
+#include "playlist/frmImportOther.h"
 #include "playlist/playlistMan.h"
 #include "song/song.h"
 #include <QCheckBox>
@@ -578,6 +579,10 @@ int main(int argc, char** argv)
     QObject::connect(&locate, &QTimer::timeout, [] {
         if (frmFindFile::exists() && frmFindFile::get()->isVisible())
             frmFindFile::get()->close();
+        // So is the window that asks which folder to import (Cancel).
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && qobject_cast<frmImportOther*>(w))
+                w->close();
     });
     locate.start();
     printLoad("at the start");
