@@ -194,6 +194,8 @@ public:
     songsBySize(const songsBySize&) = delete;
     songsBySize& operator=(const songsBySize&) = delete;
     QString find(double fileSize, const QString& longName, double tolerance);
+    // The songs that fitted, counted over every find so far.
+    quint64 fitsMet() const;
 
 private:
     struct table;
@@ -350,6 +352,7 @@ QVector<int> viewOrder();
 void loadRecents();
 // Writes recents.xml: the current mix and every earlier mix whose percentage is not 0, with the
 // lines of the file that could not be read; a file there that could not be read is not written.
+// The window answers while the file goes to the disk: the caller holds the user's commands.
 void saveRecents();
 // Forgets every recently chosen song, the current run's included.
 void clearRecents();

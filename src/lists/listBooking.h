@@ -147,7 +147,7 @@ public:
                 m_stateNow() == state)
                 held(trashLast);
             else
-                trashLast();
+                answering(trashLast); // the whole list is booked, the window answering
             booked = true;
             items = list.itemChanges();
             state = m_stateNow();

@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/Application.h"
 #include "platform/events.h"
+#include "platform/fs.h"
 #include "platform/runtime.h"
 #include "platform/sortedList.h"
 #include "song/song.h"
@@ -495,10 +496,13 @@ void runFill(const QString& statusText, double target, const std::function<bool(
     int refusedInARow = 0;
     {
         const addRun run(true);
+        // The looks at the copies of the songs taken (a player's folder of thousands of files)
+        // list each folder once for the fill, not once a song.
+        fs::FolderListings listings;
         while (more()) {
             refusedInARow = pickOne() ? 0 : refusedInARow + 1;
             redraw();
-            doEvents(); // the Abort button answers
+            listings.outside(doEvents); // the Abort button answers
             if (Application::programEnded())
                 break;
             if (abortRandomSelection) {

@@ -657,12 +657,41 @@ template <class T>
 class listedSongs {
 public:
     explicit listedSongs(const songList<T>& list) : m_list(list) { make(); }
+    // The same with `turn` called between parts of the list (a table of a million songs takes
+    // seconds to make and to let go of): made again from the start should the list change
+    // meanwhile; let go of a part at a time too.
+    listedSongs(const songList<T>& list, std::function<void()> turn) : m_list(list), m_turn(std::move(turn)) { make(); }
+    ~listedSongs()
+    {
+        if (!m_turn)
+            return;
+        auto id = m_ids.begin();
+        auto name = m_sizesByName.begin();
+        while (id != m_ids.end() || name != m_sizesByName.end()) {
+            for (int k = 0; k < kPart && id != m_ids.end(); ++k)
+                id = m_ids.erase(id);
+            for (int k = 0; k < kPart && name != m_sizesByName.end(); ++k)
+                name = m_sizesByName.erase(name);
+            m_turn();
+        }
+    }
+    listedSongs(const listedSongs&) = delete;
+    listedSongs& operator=(const listedSongs&) = delete;
     void make()
     {
-        m_ids.clear();
-        m_sizesByName.clear();
-        for (int n = 1; n <= m_list.count(); ++n)
-            add(m_list.at(n));
+        for (bool again = true; again;) {
+            m_ids.clear();
+            m_sizesByName.clear();
+            const quint64 changes = m_list.itemChanges();
+            again = false;
+            for (int n = 1; n <= m_list.count() && !again; ++n) {
+                add(m_list.at(n));
+                if (m_turn && n % kPart == 0) {
+                    m_turn();
+                    again = m_list.itemChanges() != changes;
+                }
+            }
+        }
         m_count = m_list.count();
     }
     void add(const T& s)
@@ -690,7 +719,9 @@ public:
     }
 
 private:
+    static constexpr int kPart = 4096;
     const songList<T>& m_list;
+    std::function<void()> m_turn;
     QSet<QString> m_ids;
     QHash<QString, std::vector<double>> m_sizesByName;
     int m_count = -1;

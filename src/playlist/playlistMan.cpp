@@ -1913,8 +1913,15 @@ constexpr qint64 kTurnMs = 20;
 // list drawn as the window answers, not after each song.
 void addListedSongs(std::vector<songPtr>& listed)
 {
+    // Nothing to add: the playlist's songs are not gathered at all.
+    if (listed.empty())
+        return;
     libraryMan::songsBySize library;
-    listedSongs<song> onList(list());
+    // The window answers while the table of the playlist's songs is made and let go of.
+    listedSongs<song> onList(list(), [] {
+        if (msSinceEvents() >= kTurnMs)
+            doEvents();
+    });
     QStringList said;
     bool added = false;
     const auto show = [&] {

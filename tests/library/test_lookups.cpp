@@ -128,6 +128,32 @@ TEST_F(Lookups, TheSizeTableAnswersAsTheWalk)
     EXPECT_EQ(again.find(1000, "", 0), "");
 }
 
+// Without a name only a song that alone fits is taken: over a library of one size (and a song of
+// no size, which fits any), a look stops at the second song that fits, and answers as the walk.
+TEST_F(Lookups, TheSizeTableStopsAtASecondFitWithoutAName)
+{
+    constexpr int kSongs = 70000;
+    openNumbered(kSongs);
+    for (int n = 1; n <= kSongs; ++n)
+        at(n)->fileSize(4000000);
+    at(kSongs / 2)->fileSize(7);
+    libraryMan::songsBySize table;
+    const struct {
+        double size;
+        double tolerance;
+    } cases[] = {{4000000, 0}, {4000000, 2048}, {7, 0}, {8, 1}, {9, 0}, {4000000 + 5000, 2048}};
+    for (const auto& c : cases)
+        EXPECT_EQ(table.find(c.size, "", c.tolerance), libraryMan::findSongIDBySizeAndName(c.size, "", c.tolerance))
+            << c.size << " " << c.tolerance;
+    EXPECT_EQ(table.find(7, "", 0), "id" + QString::number(kSongs / 2));
+    const quint64 before = table.fitsMet();
+    for (int q = 0; q < 100; ++q)
+        EXPECT_EQ(table.find(4000000, "", 0), "");
+    EXPECT_EQ(table.fitsMet() - before, 200u);
+    // With a name every song that fits is looked at: the first whose name equals it is taken.
+    EXPECT_EQ(table.find(4000000, "song 69999.mp3", 0), libraryMan::findSongIDBySizeAndName(4000000, "song 69999.mp3", 0));
+}
+
 TEST_F(Lookups, ContentSearchFindsBlocksUpToPosition8000)
 {
     const QString file = patternFile("a.bin", 12000);

@@ -228,3 +228,26 @@ TEST_F(MissingLooks, TheTrashsRunsOverGoneFilesListEachFolderOnce)
 }
 
 }
+// The search for a song by a block of its content over songs whose files are gone lists each
+// folder once, not once a song; and a block of zero bytes alone (the sample of a file that cannot
+// be read) names no song, even one whose file holds such a block where the search compares.
+TEST_F(MissingLooks, ContentSearchListsEachFolderOnceAndAZeroBlockNamesNoSong)
+{
+    makeMusic();
+    writeFile(music() + "/Artist 000/Album/Padded.mp3", QByteArray(12000, '\0'));
+    QList<Song> songs = songsOfEveryKind();
+    songs << Song{{"path", win(music()) + "\\Artist 000\\Album"}, {"longFilename", "Padded.mp3"}};
+    openSongs(songs);
+    EXPECT_EQ(libraryMan::findSongIDByContent(QString(2048, QChar(0))), "");
+    {
+        fileLooks counted(music());
+        EXPECT_EQ(libraryMan::findSongIDByContent(QString(2048, QChar('q'))), "");
+        expectEachFolderListedOnce(counted);
+    }
+    // A block that file holds is still found.
+    QByteArray marked(12000, '\0');
+    marked.replace(100, 2048, QByteArray(2048, 'm'));
+    writeFile(music() + "/Artist 000/Album/Padded.mp3", marked);
+    EXPECT_EQ(libraryMan::findSongIDByContent(QString(2048, QChar('m'))), at(libraryMan::getSongCount())->IDnum());
+}
+

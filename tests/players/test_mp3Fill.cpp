@@ -1,5 +1,8 @@
 #include "playertest.h"
 #include <QLineEdit>
+#include "platform/fs.h"
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -102,6 +105,30 @@ TEST_F(Mp3Fill, AFillStopsWhenTheLibraryHasNothingMoreToGive)
     EXPECT_EQ(status(), "Stopped choosing random songs: none of the last 500 songs drawn could be added");
     EXPECT_EQ(mp3man::getSongCount(), 0);
     EXPECT_TRUE(frmMain::get()->cmdAbort->isHidden());
+}
+
+// The recently chosen songs a fill writes at its end go to the disk aside from the window's
+// thread, the window answering meanwhile, and the file holds them.
+TEST_F(Mp3Fill, TheRecentsOfAFillGoToTheDiskWhileTheWindowAnswers)
+{
+    openLibraryOf(5, 50);
+    mp3man::setDevicesForTests({"Standard"}, {});
+    mp3man::setDeviceSpaceForTests(1, 3 * MB);
+    const std::thread::id window = std::this_thread::get_id();
+    int onWindow = 0, aside = 0;
+    fs::setDiskSync([&](int fd) {
+        ++(std::this_thread::get_id() == window ? onWindow : aside);
+        return ::fdatasync(fd);
+    });
+    mp3man::pickRandomSongs(false);
+    fs::setDiskSync({});
+    ASSERT_GE(mp3man::getSongCount(), 1);
+    EXPECT_EQ(onWindow, 0);
+    EXPECT_GE(aside, 1);
+    const QByteArray recents = readFile(home() + "/recents.xml");
+    for (int n = 1; n <= mp3man::getSongCount(); ++n)
+        EXPECT_TRUE(recents.contains(mp3man::getSongReference(n)->IDnum().toUtf8())) << n;
+    libraryMan::clearRecents();
 }
 
 TEST_F(Mp3Fill, AFillThatNoSongCanPassSaysWhichLimitsLeaveThemOut)

@@ -1,5 +1,8 @@
 #include "playlistTest.h"
 #include "support/fullDisk.h"
+#include "support/loopMeter.h"
+#include <QDir>
+#include <QSet>
 #include "core/frmLog.h"
 #include "mainwindow/frmPlayer.h"
 #include "platform/drives.h"
@@ -73,6 +76,43 @@ TEST_F(ImportTest, ImportTakesTheFolderOnlyAndMatchesTheLibraryBySize)
 
     playlistMan::importFolder(QString()); // nothing at all
     EXPECT_EQ(playlistMan::getSongCount(), 3);
+}
+
+// An import into a long playlist lets the window answer while the playlist's songs are gathered
+// to be checked against, and while they are let go of; a folder without songs gathers nothing.
+// The most CPU between two turns stays well under what gathering the entries' ID numbers and
+// names alone takes.
+TEST_F(ImportTest, AnImportIntoALongPlaylistLetsTheWindowAnswer)
+{
+    constexpr int kEntries = 300000;
+    QByteArray m3u = "#EXTM3U\n";
+    for (int i = 0; i < kEntries; ++i)
+        m3u += "#EXTINF:180,One Artist - Intro\n" + tmp("gone").toUtf8() + "/song " + QByteArray::number(i) + ".mp3\n";
+    writeFile(tmp("long.m3u"), m3u);
+    playlistMan::loadPlaylistContents(win(tmp("long.m3u")));
+    ASSERT_EQ(playlistMan::getSongCount(), kEntries);
+    const double before = threadCpuSeconds();
+    {
+        QSet<QString> ids;
+        QHash<QString, std::vector<double>> sizes;
+        for (int n = 1; n <= kEntries; ++n) {
+            const songPtr s = playlistMan::getSongReference(n);
+            ids.insert(s->IDnum());
+            sizes[s->longFilename()].push_back(s->fileSize());
+        }
+    }
+    const double floor = threadCpuSeconds() - before;
+    writeFolder();
+    QDir().mkpath(tmp("empty"));
+    for (const QString& folder : {tmp("empty"), tmp("imp")}) {
+        LoopMeter meter(5);
+        playlistMan::importFolder(win(folder));
+        meter.finish();
+        EXPECT_LT(meter.longestStretch(), floor / 2) << folder.toStdString() << " " << floor;
+        if (folder == tmp("empty"))
+            EXPECT_LT(meter.cpuSeconds(), floor / 4) << floor; // nothing gathered
+    }
+    EXPECT_EQ(playlistMan::getSongCount(), kEntries + 2);
 }
 
 // A name is its bytes, blanks at its ends too: " lead.mp3" is another file than "lead.mp3".

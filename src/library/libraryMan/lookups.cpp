@@ -7,6 +7,7 @@
 #include "platform/binfile.h"
 #include "platform/drives.h"
 #include "platform/events.h"
+#include "platform/fs.h"
 #include "platform/heap.h"
 #include "platform/textfile.h"
 #include <QHash>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 namespace libraryMan {
@@ -95,6 +97,7 @@ struct songsBySize::table {
     std::vector<entry> entries;
     std::vector<int> odd; // songs whose size is no finite number, in library order
     int count = -1;       // the library's count when made; -1 when not whole
+    quint64 fitsMet = 0;
 
     void make()
     {
@@ -139,22 +142,30 @@ QString songsBySize::find(double fileSize, const QString& longName, double toler
     // Not whole (the program ended), or the library changed while the window answered.
     if (t.count != getSongCount())
         return walkBySizeAndName(fileSize, longName, tolerance);
-    // The songs that fit, in library order, as the walk meets them.
+    // The songs that fit, in library order, as the walk meets them. Without a name only a song
+    // that alone fits is taken: the look ends at the second (of a million songs of one size).
     const auto fits = [&](double size) { return !(std::fabs(size - fileSize) > tolerance); };
+    const size_t enough = longName.isEmpty() ? 2 : std::numeric_limits<size_t>::max();
     std::vector<int> found;
+    const auto take = [&](int n) {
+        found.push_back(n);
+        ++t.fitsMet;
+        return found.size() < enough;
+    };
     using entry = table::entry;
-    for (size_t b = 0; b < t.entries.size(); b += table::kBlock) {
+    bool more = true;
+    for (size_t b = 0; b < t.entries.size() && more; b += table::kBlock) {
         const auto first = t.entries.cbegin() + static_cast<std::ptrdiff_t>(b);
         const auto last = t.entries.cbegin() + static_cast<std::ptrdiff_t>(std::min(b + table::kBlock, t.entries.size()));
         const auto from = std::partition_point(first, last, [&](const entry& e) { return e.size - fileSize < -tolerance; });
         const auto to = std::partition_point(from, last, [&](const entry& e) { return e.size - fileSize <= tolerance; });
-        for (auto it = from; it != to; ++it)
+        for (auto it = from; it != to && more; ++it)
             if (fits(it->size))
-                found.push_back(it->n);
+                more = take(it->n);
     }
-    for (int n : t.odd)
-        if (fits(list().at(n).fileSize()))
-            found.push_back(n);
+    for (size_t i = 0; i < t.odd.size() && more; ++i)
+        if (fits(list().at(t.odd[i]).fileSize()))
+            more = take(t.odd[i]);
     if (!std::is_sorted(found.begin(), found.end()))
         std::sort(found.begin(), found.end());
     // Without a name, only a song that alone fits; with one, the first that fits, unless a later
@@ -166,6 +177,8 @@ QString songsBySize::find(double fileSize, const QString& longName, double toler
             return list().at(n).IDnum();
     return found.empty() ? QString() : list().at(found.front()).IDnum();
 }
+
+quint64 songsBySize::fitsMet() const { return m_table->fitsMet; }
 
 QString findSongIDByContent(const QString& block)
 {
@@ -180,7 +193,13 @@ QString findSongIDByContent(const QString& block)
     const QByteArray wanted = textfile::toAnsi(block);
     constexpr int kBlock = 2048;
     constexpr int kLastStart = 8000;
+    // A block of nothing but zero bytes (the sample of a file that cannot be read, or of one too
+    // short to reach it) tells no file from another: the padding of any tag holds it.
+    if (std::all_of(wanted.begin(), wanted.end(), [](char c) { return c == '\0'; }))
+        return QString();
     frmMain* f = frmMain::get();
+    // The songs' folders are listed once for the walk, not once a missing file.
+    fs::FolderListings listings;
     // From the start to the last song, then from the first song up to the start: every song is
     // looked at once, so a song before the last hit is found too.
     const int first = last;
@@ -193,7 +212,7 @@ QString findSongIDByContent(const QString& block)
         // The songs passed over (offline, or without a file: each look at a missing file takes
         // a while) let the window answer too, every kTurnMs.
         if (k % 64 == 63 && msSinceEvents() >= songPass::kTurnMs)
-            doEvents();
+            listings.outside(doEvents);
         const int i = (first - 1 + k) % count + 1;
         if (i > getSongCount())
             continue; // the library became shorter while the message loop ran
@@ -204,7 +223,7 @@ QString findSongIDByContent(const QString& block)
         if (!toolBox::fileReadable(path))
             continue;
         mainModule::setStatus("Examining " + drives::toShown(path), false);
-        doEvents();
+        listings.outside(doEvents);
         if (wanted.size() != kBlock)
             continue; // a block of another length equals no 2048 bytes of a file
         binfile::FileSource src(path);

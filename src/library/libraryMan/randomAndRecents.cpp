@@ -105,7 +105,10 @@ void saveRecents()
                                  " could not be read, and saving would replace what it holds");
         return;
     }
-    if (!textfile::writeLines(recentsFile(), recentsFileLines(), g_recentsForm))
+    // The bytes go to the disk while the window answers (its caller, a fill, holds the user's
+    // commands meanwhile): on a busy disk that takes a good part of a second.
+    fs::BlockWriter out(recentsFile());
+    if (!out.write(textfile::encodeLines(recentsFileLines(), g_recentsForm)) || !out.commit(doEvents))
         mainModule::logError("libraryMan.saveRecents", "could not write " + drives::toShown(recentsFile()));
 }
 
