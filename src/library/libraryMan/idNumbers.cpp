@@ -359,6 +359,8 @@ int idIndexBuilds()
     return list().indexBuilds();
 }
 
+bool idIndexUpToDate() { return list().indexUpToDate(); }
+
 void songIDChanged(const song* s, const QString& oldID)
 {
     list().idChanged(s, oldID);
