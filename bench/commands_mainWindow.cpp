@@ -203,11 +203,23 @@ QPoint rowPoint(FlexGrid* grid, int r, int c = 3)
             return QPoint(head.x(), y + 3);
     return QPoint(head.x(), 40);
 }
-// A row dragged with the left button from the grid onto a control of the window.
+// The first grid row that shows a checkmarked song (row 1 when none does).
+int checkedRow(FlexGrid* grid)
+{
+    for (int r = 1; r < grid->rows(); ++r) {
+        const int n = grid->textMatrix(r, 0).toInt();
+        if (n >= 1 && n <= libraryMan::getSongCount() && libraryMan::songAt(n)->checked())
+            return r;
+    }
+    return 1;
+}
+
+// A checkmarked row dragged with the left button from the grid onto a control of the window:
+// every checkmarked song goes with it.
 void dragRowOnto(QWidget* target)
 {
     frmMain* f = frmMain::get();
-    const QPoint from = rowPoint(f->grid, 2);
+    const QPoint from = rowPoint(f->grid, checkedRow(f->grid));
     const QPoint gridAt = f->grid->viewport()->mapTo(f->grid, from);
     const int x = ui::twips(gridAt.x()), y = ui::twips(gridAt.y());
     f->gridMouseDown(1, 0, x, y);
@@ -503,7 +515,8 @@ int main(int argc, char** argv)
         click(f->client, Qt::RightButton, {}, QPoint(f->client->width() / 2, 4));
     }, drawOnce, kDraw);
 
-    // The drags of a row: the checkmarked songs go with it.
+    // The drags of a checkmarked row: the checkmarked songs go with it.
+    checkEveryTenth();
     answers = yes;
     run("Row dragged onto the Play button", [f] { dragRowOnto(f->picPlay); }, drawOnce, kDraw);
     listman::stopPlayback();
@@ -512,6 +525,7 @@ int main(int argc, char** argv)
         run("Row dragged onto mode button " + QString::number(m + 1) + " (the checkmarked songs sent)",
             [f, m] { dragRowOnto(f->picMode[size_t(m)]); }, passOverList, kPass);
         showListOf(0);
+        checkEveryTenth();
     }
     answers = [](const dialogs::Question& q) -> std::optional<QVariant> {
         if (q.kind == dialogs::Kind::MsgBox && q.text.startsWith("Delete audio file"))

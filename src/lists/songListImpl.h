@@ -1688,9 +1688,14 @@ void songList<T>::sendAll(const std::vector<itemPtr>& songs, const std::function
     requires std::is_same_v<T, song>
 {
     addRun run;
+    // The songs' folders are looked at (and listed, for a file missing from one) once for the
+    // run, not once a song; set aside while the window answers.
+    fs::FolderListings listings;
     for (const itemPtr& s : songs) {
         give(*s);
-        if (!run.turnIfDue())
+        bool going = true;
+        listings.outside([&run, &going] { going = run.turnIfDue(); });
+        if (!going)
             return;
     }
 }

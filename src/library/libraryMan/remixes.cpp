@@ -9,6 +9,7 @@
 #include "mainwindow/frmMain.h"
 #include "mixdisc/mixDiscMan.h"
 #include "platform/Application.h"
+#include "platform/heap.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/runtime.h"
@@ -170,12 +171,16 @@ struct Searched {
 // tables give each searched song a few candidates, every song isVersionOf could accept among
 // them, and isVersionOf has the last word on each, in library order.
 // Lets go of a long vector's items from its end, step called after each (it turns the loop when
-// due); its room goes at the end.
+// due), the blocks of each few thousand filed as they go (not all at the next large request of
+// whichever command comes next); its room goes at the end.
 template <class T>
 void dropInParts(std::vector<T>& items, const std::function<bool()>& step)
 {
+    constexpr size_t kFiledEvery = 4096;
     while (!items.empty()) {
         items.pop_back();
+        if (items.size() % kFiledEvery == 0)
+            heap::sortFreed();
         step();
     }
     std::vector<T>().swap(items);
@@ -320,6 +325,8 @@ public:
         dropInParts(m_titleHays, m_step);
         while (!m_equalKeys.empty()) {
             m_equalKeys.erase(m_equalKeys.begin());
+            if (m_equalKeys.size() % 4096 == 0)
+                heap::sortFreed();
             m_step();
         }
         dropInParts(m_artists, m_step);
