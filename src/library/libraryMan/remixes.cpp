@@ -435,10 +435,13 @@ void autoFindAllRemixes()
             other.addRemix(s.IDnum());
         }
     }
-    // What the search held goes as the window answers (an Abort meanwhile changes nothing now).
+    // What a search that ran to its end held goes as the window answers (an Abort meanwhile
+    // changes nothing now); a search stopped goes at once, turning the loop no more.
     const bool abortedAtEnd = aborted;
-    tables.releaseInParts();
-    dropInParts(searched, step);
+    if (going && !aborted) {
+        tables.releaseInParts();
+        dropInParts(searched, step);
+    }
     if (abortedAtEnd)
         mainModule::setStatus("Stopping the search for remixes.", true);
     else if (going)
