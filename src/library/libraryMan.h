@@ -123,6 +123,8 @@ songPtr songOfEntry(const QString& id, const QString& folder, const QString& lon
 int relinkListEntries();
 // How many times the library's ID index was made from all its songs so far.
 int idIndexBuilds();
+// Whether the library's ID index is up to date (a large library's is made again a part at a time).
+bool idIndexUpToDate();
 // Tells the library that a song's ID number changed from oldID (kept in its ID index).
 void songIDChanged(const song* s, const QString& oldID);
 

@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+class QTimer;
+
 class song;
 class textOut;
 class QObject;
@@ -215,6 +217,18 @@ public:
     void idChanged(const T* item, const QString& oldID);
     // How many times the ID index was made from the whole list so far.
     int indexBuilds() const;
+    // The index of a list of kIndexInPartsFrom items or more is made again a part at a time as
+    // the window turns, kIndexPart items a part, once its numbers changed (a move, a removal, a
+    // new order, a changed ID) and the list then stood still for kIndexSettleMs: the first
+    // lookup after it is one look, not a walk of a million items in one piece. A lookup before
+    // it ends puts in what is left. The most items put in the index in one piece so far.
+    static constexpr int kIndexInPartsFrom = 100000;
+    static constexpr int kIndexPart = 16384;
+    static constexpr int kIndexSettleMs = 50;
+    static int indexMostInOnePiece() { return indexMostCount(); }
+    static void resetIndexMostInOnePiece() { indexMostCount() = 0; }
+    // Whether the index (when one is kept) is up to date.
+    bool indexUpToDate() const { return !m_useIndex || m_indexValid; }
     // Counts every change of the items (appends, removals, moves, a new order): a step that let
     // the window answer compares it to see whether its list changed meanwhile.
     quint64 itemChanges() const { return m_itemChanges; }
@@ -557,6 +571,11 @@ private:
         static quint64 drawn = 0;
         return drawn;
     }
+    static int& indexMostCount()
+    {
+        static int most = 0;
+        return most;
+    }
     static quint64& walkCount()
     {
         static quint64 walked = 0;
@@ -601,6 +620,15 @@ private:
     mutable bool m_indexValid = false;
     mutable int m_indexBuilds = 0;
     mutable idIndex m_firstByID; // lower-cased ID -> first number
+    // While the index is out of date: items 1 to m_indexPart are in it already (a build begun a
+    // part at a time; 0 when none is), and the timer that puts the next part in.
+    mutable int m_indexPart = 0;
+    std::shared_ptr<QTimer> m_indexTimer;
+    const songList* m_indexTimerOf = nullptr; // the list its timer works on (a copy makes its own)
+    // Puts items in the index from m_indexPart + 1 on, at most `most` of them (the rest when
+    // 0); the index is up to date once the last is in.
+    void indexFurther(int most) const;
+    void indexInPartsLater();
     // What the songs of an add run are checked against (refuseListed, holdsSameSong, holdsFile,
     // holdsEntryOf, restore): the first `count` items, as the list stood after `changes` changes,
     // filed by the keys `kinds` names; each kind is filed from the first lookup of the run that

@@ -30,6 +30,7 @@
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -137,6 +138,7 @@ void songList<T>::clear()
     clearView();
     m_firstByID.release();
     m_indexValid = true;
+    m_indexPart = 0;
 }
 
 template <class T>
@@ -148,6 +150,7 @@ std::vector<typename songList<T>::itemPtr> songList<T>::takeAll()
     clearView();
     m_firstByID.release();
     m_indexValid = true;
+    m_indexPart = 0;
     return items;
 }
 
@@ -172,6 +175,8 @@ void songList<T>::removeAt(int n)
             const QString key = keyAt(n);
             if (m_firstByID.names(key, n))
                 m_firstByID.erase(key, n);
+        } else if (n <= m_indexPart) {
+            indexInvalid(); // a build begun holds its number
         }
         m_items.pop_back();
         m_viewTrimmed = viewCount() > 0;
@@ -329,14 +334,8 @@ template <class T>
 int songList<T>::numByID(const QString& id) const
 {
     if (m_useIndex) {
-        if (!m_indexValid) {
-            ++m_indexBuilds;
-            m_firstByID.clear();
-            m_firstByID.reserve(m_items.size());
-            for (int n = 1; n <= count(); ++n)
-                m_firstByID.insert(keyAt(n), n, [this](int k) { return keyAt(k); });
-            m_indexValid = true;
-        }
+        if (!m_indexValid)
+            indexFurther(0);
         return m_firstByID.find(idKey(id), [this](int n) { return keyAt(n); });
     }
     ++walkCount();
@@ -394,13 +393,17 @@ template <class T>
 void songList<T>::useIDIndex()
 {
     m_useIndex = true;
-    m_indexValid = false;
+    indexInvalid();
 }
 
 template <class T>
 void songList<T>::idChanged(const T* item, const QString& oldID)
 {
     const int n = item ? itemNum(*item) : 0;
+    if (m_useIndex && !m_indexValid && m_indexPart > 0) {
+        indexInvalid(); // a build begun may hold the old number
+        return;
+    }
     if (!m_useIndex || !m_indexValid || !inRange(n) || m_items[static_cast<size_t>(n)].get() != item)
         return;
     // The old number leaves the index when this item was its first holder and nothing holds it
@@ -408,7 +411,7 @@ void songList<T>::idChanged(const T* item, const QString& oldID)
     const QString oldKey = idKey(oldID);
     if (m_firstByID.names(oldKey, n)) {
         if (!heldID::counts(oldID) || heldID::holders(oldID) > 0) {
-            m_indexValid = false;
+            indexInvalid();
             return;
         }
         m_firstByID.erase(oldKey, n);
@@ -436,6 +439,59 @@ template <class T>
 void songList<T>::indexInvalid()
 {
     m_indexValid = false;
+    m_indexPart = 0;
+    indexInPartsLater();
+}
+
+template <class T>
+void songList<T>::indexFurther(int most) const
+{
+    if (m_indexPart == 0) {
+        ++m_indexBuilds;
+        m_firstByID.clear();
+        m_firstByID.reserve(m_items.size());
+    }
+    const int last = most > 0 ? std::min(count(), m_indexPart + most) : count();
+    const auto keyOf = [this](int k) { return keyAt(k); };
+    for (int n = m_indexPart + 1; n <= last; ++n) {
+        if constexpr (requires { at(n).IDview(); }) {
+            // A song's number is filed as the song holds it, as an append files it.
+            const QAnyStringView id = at(n).IDview();
+            if (isOwnKey(id)) {
+                m_firstByID.insert(id, n, keyOf);
+                continue;
+            }
+        }
+        m_firstByID.insert(keyAt(n), n, keyOf);
+    }
+    indexMostCount() = std::max(indexMostCount(), last - m_indexPart);
+    m_indexPart = last;
+    if (last >= count()) {
+        m_indexValid = true;
+        m_indexPart = 0;
+    }
+}
+
+template <class T>
+void songList<T>::indexInPartsLater()
+{
+    if (!m_useIndex || count() < kIndexInPartsFrom || !QCoreApplication::instance())
+        return;
+    if (!m_indexTimer || m_indexTimerOf != this) {
+        m_indexTimerOf = this;
+        m_indexTimer = std::make_shared<QTimer>();
+        m_indexTimer->setSingleShot(true);
+        QObject::connect(m_indexTimer.get(), &QTimer::timeout, [this] {
+            if (m_indexValid || !m_useIndex || count() < kIndexInPartsFrom)
+                return;
+            indexFurther(kIndexPart);
+            if (!m_indexValid)
+                m_indexTimer->start(0);
+        });
+    }
+    // Each change puts the build off again: a step that changes the list as it goes pays no build
+    // it would undo.
+    m_indexTimer->start(kIndexSettleMs);
 }
 
 // ---- The view
@@ -1632,9 +1688,14 @@ void songList<T>::sendAll(const std::vector<itemPtr>& songs, const std::function
     requires std::is_same_v<T, song>
 {
     addRun run;
+    // The songs' folders are looked at (and listed, for a file missing from one) once for the
+    // run, not once a song; set aside while the window answers.
+    fs::FolderListings listings;
     for (const itemPtr& s : songs) {
         give(*s);
-        if (!run.turnIfDue())
+        bool going = true;
+        listings.outside([&run, &going] { going = run.turnIfDue(); });
+        if (!going)
             return;
     }
 }

@@ -227,7 +227,37 @@ TEST_F(MissingLooks, TheTrashsRunsOverGoneFilesListEachFolderOnce)
     EXPECT_EQ(libraryMan::getSongCount(), 1);
 }
 
+// Checkmarked songs whose artist folders are gone, sent to the playlist: the music folder is
+// listed once for the send, not once a song, and each entry is offline as a look of its own
+// finds its file.
+TEST_F(MissingLooks, SendingCheckedSongsListsTheirFolderOnce)
+{
+    makeMusic();
+    QList<Song> songs;
+    for (int i = 0; i < 120; ++i)
+        songs << Song{{"path", win(music()) + "\\Gone " + QString::number(i) + "\\Album"},
+                      {"longFilename", "x" + QString::number(i) + ".mp3"}, {"offline", "false"}, {"checked", "true"}};
+    songs << Song{{"path", win(music()) + "\\Artist 007\\Album"}, {"longFilename", "Track.mp3"},
+                  {"offline", "false"}, {"checked", "true"}};
+    openSongs(songs);
+    for (int n = 1; n <= libraryMan::getSongCount(); ++n)
+        at(n)->setChecked("true");
+    playlistMan::reset();
+    {
+        fileLooks counted(music());
+        libraryMan::sendSongsToAnotherMode(3, 1);
+        expectEachFolderListedOnce(counted);
+    }
+    ASSERT_EQ(playlistMan::getSongCount(), 121);
+    for (int n = 1; n <= playlistMan::getSongCount(); ++n) {
+        const songPtr s = playlistMan::getSongReference(n);
+        EXPECT_EQ(s->offline(), !toolBox::fileReadable(s->fullFilenameWithPath(false))) << n;
+    }
+    EXPECT_FALSE(playlistMan::getSongReference(121)->offline());
 }
+
+}
+
 // The search for a song by a block of its content over songs whose files are gone lists each
 // folder once, not once a song; and a block of zero bytes alone (the sample of a file that cannot
 // be read) names no song, even one whose file holds such a block where the search compares.

@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTimer>
 
 namespace {
 
@@ -509,4 +510,81 @@ TEST_F(BulkChanges, ALoadDrawsTheListWhileItsFirstPageFillsAndThenOnce)
     EXPECT_EQ(frmMain::get()->sldTopItem->maximum(), kSongs + rows);
 }
 
+}
+
+namespace {
+
+// Turns of the loop until the library's ID index is up to date again: at most `most`, each
+// woken by a tick of 5 ms when nothing else comes.
+bool indexSettles(int most)
+{
+    QTimer tick;
+    tick.start(5);
+    for (int turn = 0; turn < most && !libraryMan::idIndexUpToDate(); ++turn)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return libraryMan::idIndexUpToDate();
+}
+
+// The number the first song holding id has, found by a walk of the library.
+int walkedNumOf(const QString& id)
+{
+    for (int n = 1; n <= libraryMan::getSongCount(); ++n)
+        if (libraryMan::songAt(n)->IDnum().compare(id, Qt::CaseInsensitive) == 0)
+            return n;
+    return 0;
+}
+
+} // namespace
+
+// After its songs' numbers change, a large library's ID index is made again a part at a time as
+// the window turns, not in one piece at the next lookup: the lookups then find every number as a
+// walk of the library does (a number two songs share, the first of them), and put nothing more in
+// the index. A number changed while the index is being made starts it again, so no lookup finds
+// the old number or misses the new one.
+TEST_F(BulkChanges, ALargeLibrarysIndexIsMadeAgainAPartAtATime)
+{
+    const int songs = songList<song>::kIndexInPartsFrom + 3000;
+    QByteArray text = "<ver>3.7.3</ver>\r\n";
+    for (int i = 1; i <= songs; ++i)
+        text += "<song>\r\n IDnum:id" + QByteArray::number(i) +
+                "\r\n title:S" + QByteArray::number(i) + "\r\n path:C:\\nowhere\r\n longFilename:s" +
+                QByteArray::number(i) + ".mp3\r\n offline:true\r\n</song>\r\n";
+    writeFile(tmp("large.vql"), text);
+    libraryMan::openLibrary(win(tmp("large.vql")));
+    ASSERT_EQ(Library::count(), songs);
+    libraryMan::songAt(40000)->IDnum("ID7"); // song 7's number, in other letters
+    ASSERT_EQ(walkedNumOf("id7"), 7);
+    ASSERT_TRUE(indexSettles(2000));
+    const QStringList ids = {"id1", "id7", "ID7", "id2", "id39999", "id40001", "id103000", "nothing"};
+
+    // A move renumbers the songs: the index is out of date, and is made again as the loop turns.
+    songList<song>::resetIndexMostInOnePiece();
+    const int builds = libraryMan::idIndexBuilds();
+    libraryMan::moveSong(1, songs);
+    ASSERT_FALSE(libraryMan::idIndexUpToDate());
+    ASSERT_TRUE(indexSettles(2000));
+    EXPECT_EQ(libraryMan::idIndexBuilds(), builds + 1);
+    EXPECT_LE(songList<song>::indexMostInOnePiece(), songList<song>::kIndexPart);
+    for (const QString& id : ids)
+        EXPECT_EQ(libraryMan::getSongNumByID(id), walkedNumOf(id)) << id.toStdString();
+    EXPECT_LE(songList<song>::indexMostInOnePiece(), songList<song>::kIndexPart);
+
+    // A number changed in the middle of the build: the build starts again.
+    libraryMan::moveSong(songs, 1);
+    {
+        QTimer tick;
+        tick.start(5);
+        for (int turn = 0; turn < 2000 && libraryMan::idIndexBuilds() == builds + 1; ++turn)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    ASSERT_EQ(libraryMan::idIndexBuilds(), builds + 2) << "no build began as the loop turned";
+    ASSERT_FALSE(libraryMan::idIndexUpToDate()) << "the build ended within its first part";
+    libraryMan::songAt(1)->IDnum("renamed");
+    libraryMan::songAt(2)->IDnum("id1");
+    ASSERT_TRUE(indexSettles(2000));
+    for (const QString& id : QStringList(ids) << "renamed")
+        EXPECT_EQ(libraryMan::getSongNumByID(id), walkedNumOf(id)) << id.toStdString();
+    EXPECT_EQ(libraryMan::getSongNumByID("renamed"), 1);
+    EXPECT_EQ(libraryMan::getSongNumByID("id1"), 2);
+    EXPECT_LE(songList<song>::indexMostInOnePiece(), songList<song>::kIndexPart);
 }

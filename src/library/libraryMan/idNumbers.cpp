@@ -293,8 +293,13 @@ int relinkListEntries()
         return 0;
     songsByFile files;
     int changed = 0;
-    const auto relink = [&files, &changed](int count, const std::function<songPtr(int)>& entry, bool copies) {
-        for (int n = 1; n <= count; ++n) {
+    // The entries of long lists are relinked as the window answers (the user's commands wait).
+    songPass pass(Busy::Loading);
+    bool going = true;
+    const auto relink = [&files, &changed, &pass, &going](const std::function<int()>& count,
+                                                          const std::function<songPtr(int)>& entry, bool copies) {
+        for (int n = 1; going && n <= count(); ++n) {
+            going = pass.next();
             const songPtr e = entry(n);
             if (!e || !e->playlistLine().isEmpty() || e->getFileType().toLower() == u"cda")
                 continue;
@@ -313,9 +318,11 @@ int relinkListEntries()
             ++changed;
         }
     };
-    relink(playlistMan::getSongCount(), [](int n) { return playlistMan::getSongReference(n); }, false);
-    relink(static_cast<int>(mp3man::getSongCount()), [](int n) { return mp3man::getSongReference(n); }, true);
-    relink(static_cast<int>(mixDiscMan::getSongCount()), [](int n) { return mixDiscMan::getSongReference(n); }, false);
+    relink([] { return playlistMan::getSongCount(); }, [](int n) { return playlistMan::getSongReference(n); }, false);
+    relink([] { return static_cast<int>(mp3man::getSongCount()); }, [](int n) { return mp3man::getSongReference(n); },
+           true);
+    relink([] { return static_cast<int>(mixDiscMan::getSongCount()); },
+           [](int n) { return mixDiscMan::getSongReference(n); }, false);
     return changed;
 }
 
@@ -358,6 +365,8 @@ int idIndexBuilds()
 {
     return list().indexBuilds();
 }
+
+bool idIndexUpToDate() { return list().indexUpToDate(); }
 
 void songIDChanged(const song* s, const QString& oldID)
 {

@@ -461,8 +461,14 @@ void emptyList()
     if (gone.size() <= 1)
         return;
     songPass pass(Busy::Closing);
+    // The blocks of each few thousand songs are filed as they go, not all of a million songs'
+    // at the next large request, in one piece (the table of held numbers, made smaller as they
+    // go, makes one).
+    constexpr size_t kFiledEvery = 4096;
     while (!gone.empty()) {
         gone.pop_back();
+        if (gone.size() % kFiledEvery == 0)
+            heap::sortFreed();
         // An end of the program meanwhile: the rest goes at once.
         if (!pass.next())
             break;

@@ -9,6 +9,7 @@
 #include "mainwindow/frmMain.h"
 #include "mixdisc/mixDiscMan.h"
 #include "platform/Application.h"
+#include "platform/heap.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/runtime.h"
@@ -169,6 +170,22 @@ struct Searched {
 // pass (isVersionOf on every song for each of them would walk the library once a song). The
 // tables give each searched song a few candidates, every song isVersionOf could accept among
 // them, and isVersionOf has the last word on each, in library order.
+// Lets go of a long vector's items from its end, step called after each (it turns the loop when
+// due), the blocks of each few thousand filed as they go (not all at the next large request of
+// whichever command comes next); its room goes at the end.
+template <class T>
+void dropInParts(std::vector<T>& items, const std::function<bool()>& step)
+{
+    constexpr size_t kFiledEvery = 4096;
+    while (!items.empty()) {
+        items.pop_back();
+        if (items.size() % kFiledEvery == 0)
+            heap::sortFreed();
+        step();
+    }
+    std::vector<T>().swap(items);
+}
+
 class VersionTables {
 public:
     // `step` is called after each song or candidate looked at; false from it stops the work.
@@ -299,6 +316,23 @@ public:
         return true;
     }
 
+    // Lets go of the tables a part at a time, the window answering between: a search of a
+    // hundred thousand songs holds as many strings, too many to free in one piece.
+    void releaseInParts()
+    {
+        dropInParts(m_searched, m_step);
+        dropInParts(m_titleNeedles, m_step);
+        dropInParts(m_titleHays, m_step);
+        while (!m_equalKeys.empty()) {
+            m_equalKeys.erase(m_equalKeys.begin());
+            if (m_equalKeys.size() % 4096 == 0)
+                heap::sortFreed();
+            m_step();
+        }
+        dropInParts(m_artists, m_step);
+        dropInParts(m_groups, m_step);
+    }
+
 private:
     struct Artist {
         toolBox::fuzzyNeedle needle;
@@ -401,7 +435,14 @@ void autoFindAllRemixes()
             other.addRemix(s.IDnum());
         }
     }
-    if (aborted)
+    // What a search that ran to its end held goes as the window answers (an Abort meanwhile
+    // changes nothing now); a search stopped goes at once, turning the loop no more.
+    const bool abortedAtEnd = aborted;
+    if (going && !aborted) {
+        tables.releaseInParts();
+        dropInParts(searched, step);
+    }
+    if (abortedAtEnd)
         mainModule::setStatus("Stopping the search for remixes.", true);
     else if (going)
         mainModule::setStatus("Done finding remixes", true);
