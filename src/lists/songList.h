@@ -425,8 +425,10 @@ public:
         requires std::is_same_v<T, song>;
     // The songs sent from a list to another (the checkmarked ones): give(song) for each, in one
     // add run, the window answering every kSortTurnMs, the user's commands held from the first
-    // turn on (commandHold). An end of the program stops it.
-    static void sendAll(const std::vector<itemPtr>& songs, const std::function<void(song&)>& give)
+    // turn on (commandHold). An end of the program stops it. With lookOnce (a send that writes no
+    // file, such as one to the playlist) each folder of the songs is looked at once for the run.
+    static void sendAll(const std::vector<itemPtr>& songs, const std::function<void(song&)>& give,
+                        bool lookOnce = false)
         requires std::is_same_v<T, song>;
     // Takes back a copy of a trashed song: appended unchecked, "<title> restored to <place>" on
     // the status line, moved back to its old number through moveBack (the manager's single move),

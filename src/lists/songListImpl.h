@@ -33,6 +33,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
 #include <unordered_set>
 
@@ -1684,17 +1685,23 @@ bool songList<T>::handTo(song& s, int targetMode, int ownMode)
 }
 
 template <class T>
-void songList<T>::sendAll(const std::vector<itemPtr>& songs, const std::function<void(song&)>& give)
+void songList<T>::sendAll(const std::vector<itemPtr>& songs, const std::function<void(song&)>& give, bool lookOnce)
     requires std::is_same_v<T, song>
 {
     addRun run;
     // The songs' folders are looked at (and listed, for a file missing from one) once for the
-    // run, not once a song; set aside while the window answers.
-    fs::FolderListings listings;
+    // run, not once a song; set aside while the window answers. A send that writes files (a copy
+    // into the import folder) looks at its folders as they are at each song.
+    std::optional<fs::FolderListings> listings;
+    if (lookOnce)
+        listings.emplace();
     for (const itemPtr& s : songs) {
         give(*s);
         bool going = true;
-        listings.outside([&run, &going] { going = run.turnIfDue(); });
+        if (listings)
+            listings->outside([&run, &going] { going = run.turnIfDue(); });
+        else
+            going = run.turnIfDue();
         if (!going)
             return;
     }

@@ -31,11 +31,15 @@ void sendSongsToAnotherMode(int targetMode, int songNum)
     if (!list().require(songNum, "libraryMan.sendSongsToAnotherMode", "supplied song number (%1) is invalid."))
         return;
     // The songs go in one run (see sendAll).
-    songList<song>::sendAll(list().chosenWith(songNum), [targetMode](song& s) {
-        // The song counts as chosen whether or not the target took it.
-        if (songList<song>::handTo(s, targetMode, 0) && !frmSettings::get()->chkRecentRandomOnly->isChecked())
-            addToCurrentMix(s.IDnum());
-    });
+    // A send to the playlist writes no file: each folder is looked at once for it.
+    songList<song>::sendAll(
+        list().chosenWith(songNum),
+        [targetMode](song& s) {
+            // The song counts as chosen whether or not the target took it.
+            if (songList<song>::handTo(s, targetMode, 0) && !frmSettings::get()->chkRecentRandomOnly->isChecked())
+                addToCurrentMix(s.IDnum());
+        },
+        targetMode == 3);
 }
 
 // ---- Playback
