@@ -1127,8 +1127,13 @@ QStringList syncFiles(const QStringList& paths, const std::function<void()>& whi
 {
     std::vector<QByteArray> names;
     names.reserve(static_cast<size_t>(paths.size()));
-    for (const QString& p : paths)
+    // The host paths are found here (a look of its own each), letting the caller's loop turn
+    // between every few hundred of them.
+    for (const QString& p : paths) {
+        if (whileWaiting && !names.empty() && names.size() % 256 == 0)
+            whileWaiting();
         names.push_back(hostName(host(p)));
+    }
     std::vector<bool> failed(names.size(), false);
     whileDiskWorks(
         [&names, &failed] {

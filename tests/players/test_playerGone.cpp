@@ -102,6 +102,50 @@ TEST_F(PlayerGone, APlayerTakenAwayHalfWayGetsNothingMoreAndItsSongsAreNamed)
     }
 }
 
+// A player that fills up half way (a real small volume the program thought had room): the songs
+// whose copies it could not take stay offline and are named, no cut copy is left on it, each
+// song that came online has its copy whole there, and the sync is not called done.
+TEST_F(PlayerGone, APlayerThatFillsUpHalfWayNamesTheSongsItCouldNotTake)
+{
+    mp3man::clearSongs();
+    libraryMan::closeLibrary(false);
+    SmallDisk disk(playerDir(), 64);
+    if (!disk.mounted()) {
+        std::printf("Not mounted: %s\n", qPrintable(disk.why()));
+        return;
+    }
+    player("Standard");
+    for (int i = 1; i <= 6; ++i) {
+        const QString name = QString("s%1.mp3").arg(i);
+        writeFile(tmp("src/" + name), QByteArray(20000 + i, char('a' + i)));
+        song s = makeSong(name, 20000 + i, win(tmp("src")));
+        ASSERT_TRUE(libraryMan::addSongObject(s, "false"));
+        libraryMan::sendSongsToAnotherMode(1, libraryMan::getSongCount());
+    }
+    mp3man::syncMP3();
+    int online = 0;
+    QStringList named;
+    for (int n = 1; n <= 6; ++n) {
+        const songPtr s = at(n);
+        if (s->offline()) {
+            named << s->title();
+            continue;
+        }
+        ++online;
+        const QByteArray source = readFile(tmp("src/" + s->title()));
+        const QByteArray copy = readFile(fs::host(s->folder() + "\\" + s->longFilename()));
+        EXPECT_TRUE(copy.startsWith(source.left(20000))) << n;
+    }
+    EXPECT_GE(online, 1);
+    EXPECT_LT(online, 6);
+    // Only the copies of the songs online are on the player.
+    EXPECT_EQ(takeAway::entriesUnder(playerDir()).size(), online) << takeAway::entriesUnder(playerDir()).join(" ").toStdString();
+    EXPECT_TRUE(mp3man::unsyncedChanges());
+    EXPECT_TRUE(status().startsWith(QString("MP3 Player sync ended, but %1 songs could not be copied: ").arg(6 - online)))
+        << status().toStdString();
+    EXPECT_TRUE(log().contains("could not be copied: " + named.join(", "))) << log().toStdString();
+}
+
 // Copies removed from the player by another program after a complete sync are looked for by the
 // next sync and copied again; an iPod shuffle's index then names files that are all there.
 TEST_F(PlayerGone, CopiesRemovedBehindTheProgramAreCopiedAgain)
