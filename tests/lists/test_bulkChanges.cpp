@@ -582,7 +582,8 @@ TEST_F(BulkChanges, ALargeLibrarysIndexIsMadeAgainAPartAtATime)
     libraryMan::songAt(1)->IDnum("renamed");
     libraryMan::songAt(2)->IDnum("id1");
     ASSERT_TRUE(indexSettles(2000));
-    for (const QString& id : QStringList(ids) << "renamed")
+    const QStringList idsAndRenamed = QStringList(ids) << "renamed";
+    for (const QString& id : idsAndRenamed)
         EXPECT_EQ(libraryMan::getSongNumByID(id), walkedNumOf(id)) << id.toStdString();
     EXPECT_EQ(libraryMan::getSongNumByID("renamed"), 1);
     EXPECT_EQ(libraryMan::getSongNumByID("id1"), 2);
