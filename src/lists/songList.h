@@ -260,6 +260,8 @@ public:
     // stops the search, the view left as it was. The view shown stays as it was until every
     // item was looked at, and a change of the list's items meanwhile starts the search again.
     void applyFilter(const QString& defaultType, const QString& searchText, const std::function<bool()>& turn = {});
+    // Searches as applyFilter does, the window answering as sortByAnswering lets it.
+    void applyFilterAnswering(const QString& defaultType, const QString& searchText);
     static constexpr int kSearchLook = 256;
     // Drops the view; unless quiet, shows how many items ("songs", "files") the list shows.
     void clearFilter(bool quiet, const QString& noun);

@@ -595,6 +595,13 @@ void songList<T>::sortByAnswering(const std::function<QString(T&)>& key)
 }
 
 template <class T>
+void songList<T>::applyFilterAnswering(const QString& defaultType, const QString& searchText)
+{
+    std::unique_ptr<commandHold> held;
+    applyFilter(defaultType, searchText, [&held] { return turnIfDue(held, kSortTurnMs); });
+}
+
+template <class T>
 void songList<T>::applyFilter(const QString& defaultType, const QString& searchText, const std::function<bool()>& turn)
 {
     const QVector<listView::FilterTerm> terms = listView::filterTerms(defaultType, searchText);
