@@ -254,6 +254,8 @@ public:
     // user's clicks and command keys wait (commandHold). An end of the program stops the sort.
     void sortByAnswering(const std::function<QString(T&)>& key);
     static constexpr qint64 kSortTurnMs = 20;
+    // The keys read between two looks at the clock (a key may look at a file).
+    static constexpr int kKeyLook = 256;
     // The view of the items that match every ";"-separated term (item.filterMatch), with the
     // result on the status line ("No results found" there and in a box when none). `turn`, when
     // given, is called after every kSearchLook items to let the window answer; false from it
