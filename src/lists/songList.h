@@ -268,12 +268,16 @@ public:
     // user's clicks and command keys wait (commandHold). An end of the program stops the sort.
     void sortByAnswering(const std::function<QString(T&)>& key);
     static constexpr qint64 kSortTurnMs = 20;
+    // The keys read between two looks at the clock (a key may look at a file).
+    static constexpr int kKeyLook = 256;
     // The view of the items that match every ";"-separated term (item.filterMatch), with the
     // result on the status line ("No results found" there and in a box when none). `turn`, when
     // given, is called after every kSearchLook items to let the window answer; false from it
     // stops the search, the view left as it was. The view shown stays as it was until every
     // item was looked at, and a change of the list's items meanwhile starts the search again.
     void applyFilter(const QString& defaultType, const QString& searchText, const std::function<bool()>& turn = {});
+    // Searches as applyFilter does, the window answering as sortByAnswering lets it.
+    void applyFilterAnswering(const QString& defaultType, const QString& searchText);
     static constexpr int kSearchLook = 256;
     // Drops the view; unless quiet, shows how many items ("songs", "files") the list shows.
     void clearFilter(bool quiet, const QString& noun);

@@ -588,7 +588,7 @@ void songList<T>::sortBy(const std::function<QString(T&)>& key, const std::funct
         for (int place = 1; place <= listedCount() && !changed; ++place) {
             if (const int n = listedAt(place))
                 sorter.add(key(at(n)), n);
-            if (turn && ++read % NumberedSort::kPart == 0) {
+            if (turn && ++read % kKeyLook == 0) {
                 if (!turn())
                     return;
                 changed = m_itemChanges != before;
@@ -648,7 +648,21 @@ template <class T>
 void songList<T>::sortByAnswering(const std::function<QString(T&)>& key)
 {
     std::unique_ptr<commandHold> held;
-    sortBy(key, [&held] { return turnIfDue(held, kSortTurnMs); });
+    // A key that looks at a file (a song's length) lists its folder once for the sort, not once
+    // a song: the window answers outside the listings.
+    fs::FolderListings listings;
+    sortBy(key, [&held, &listings] {
+        bool going = true;
+        listings.outside([&held, &going] { going = turnIfDue(held, kSortTurnMs); });
+        return going;
+    });
+}
+
+template <class T>
+void songList<T>::applyFilterAnswering(const QString& defaultType, const QString& searchText)
+{
+    std::unique_ptr<commandHold> held;
+    applyFilter(defaultType, searchText, [&held] { return turnIfDue(held, kSortTurnMs); });
 }
 
 template <class T>

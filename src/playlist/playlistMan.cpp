@@ -406,7 +406,11 @@ void removeSongFromList(double songNum)
 
 // ---- Search filter
 
-void applyFilter(const QString& filterType, const QString& filterText) { list().applyFilter(filterType, filterText); }
+// A search of a long playlist lets the window answer as it goes, the user's commands held.
+void applyFilter(const QString& filterType, const QString& filterText)
+{
+    list().applyFilterAnswering(filterType, filterText);
+}
 
 void clearFilter(bool quiet) { list().clearFilter(quiet, "songs"); }
 

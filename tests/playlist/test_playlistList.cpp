@@ -51,6 +51,24 @@ TEST_F(ListTest, RedrawDrawsOnePageAndHoldsTopToTheSongCount)
     EXPECT_EQ(f->grid->textMatrix(2, 0), "10");
 }
 
+// A search of a long playlist lets the window answer as it goes, and finds what it found when
+// it looked at every song in one go.
+TEST_F(ListTest, ASearchOfALongPlaylistLetsTheWindowAnswer)
+{
+    addNumbered(6000);
+    int turns = 0;
+    {
+        SlowTurns slow(100, [&turns](int) { ++turns; });
+        playlistMan::applyFilter("Title", "S1");
+    }
+    EXPECT_GE(turns, 5);
+    QVector<int> expected;
+    for (int n = 1; n <= 6000; ++n)
+        if (QString::number(n).startsWith('1'))
+            expected << n;
+    EXPECT_EQ(playlistMan::viewOrder(), expected);
+}
+
 TEST_F(ListTest, SortUsesTextOrderAndOnlyTheSongsOfTheView)
 {
     addNumbered(12);

@@ -221,3 +221,30 @@ TEST_F(LoadLooks, TheLogLinesALongLoadGathersAreWrittenEachOnce)
 }
 
 }
+// A sort by length of a playlist whose files are gone (each song's length looked for in its
+// file) lists their folders once for the sort, not once a song, and orders them as before.
+TEST_F(LoadLooks, ASortByLengthListsEachFolderOnce)
+{
+    for (int i = 0; i < 200; ++i)
+        writeFile(tmp("music/other " + QString::number(i) + ".mp3"), "x");
+    QByteArray m3u;
+    for (int i = 0; i < 600; ++i)
+        m3u += tmp("music/gone/song " + QString::number(i) + ".mp3").toUtf8() + "\n";
+    writeFile(tmp("gone.m3u"), m3u);
+    playlistMan::loadPlaylistContents(win(tmp("gone.m3u")));
+    ASSERT_EQ(playlistMan::getSongCount(), 600);
+    {
+        fileLooks counted(tmp("music"));
+        playlistMan::sortByColumn("Time");
+        ASSERT_GT(counted.listings(), 0);
+        for (const auto& [folder, times] : counted.listingsByPath())
+            EXPECT_EQ(times, 1) << folder;
+    }
+    // Songs of one length keep their numbers' order as text, as the sort has it.
+    QVector<int> inOrder;
+    for (int n = 1; n <= 600; ++n)
+        inOrder << n;
+    std::stable_sort(inOrder.begin(), inOrder.end(), [](int a, int b) { return QString::number(a) < QString::number(b); });
+    EXPECT_EQ(playlistMan::viewOrder(), inOrder);
+}
+
