@@ -1038,8 +1038,7 @@ bool afterCopy(const QueuedCopy& c)
         }
         unclaim(target, c.song);
         // A copy the batch made before the folder went lies whole in the folder itself.
-        if (listed && c.length >= 0 &&
-            g_heldRoot.lengthBelow(target.left(target.lastIndexOf('\\')), target) == c.length) {
+        if (listed && g_heldRoot.holdsWhole(target.left(target.lastIndexOf('\\')), target, c.length)) {
             frmLog::get()->tLog("[" + drives::toShown(target) + "] went into the mix disc folder whole before the "
                                                                  "folder went away");
             cameOnline(c);

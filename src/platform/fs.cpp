@@ -1549,22 +1549,27 @@ HeldFolder& HeldFolder::operator=(HeldFolder&& other) noexcept
     return *this;
 }
 
-qint64 HeldFolder::lengthBelow(const QString& root, const QString& path) const
+bool HeldFolder::holdsWhole(const QString& root, const QString& path, qint64 length) const
 {
     // The path as the map gives it, not as found on the disk now: the folder's path may name
     // another folder by now.
     const QString top = mapped(root), h = mapped(path);
     const QString prefix = top.endsWith('/') ? top : top + "/";
-    if (m_fd < 0 || top.isEmpty() || !h.startsWith(prefix))
-        return -1;
+    if (m_fd < 0 || length < 0 || top.isEmpty() || !h.startsWith(prefix))
+        return false;
     const QString rest = h.mid(prefix.size());
     for (const QString& part : rest.split('/'))
         if (part.isEmpty() || part == "." || part == "..")
-            return -1;
+            return false;
+    const int fd = ::openat(m_fd, hostName(rest).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
     struct stat st {};
-    if (::fstatat(m_fd, hostName(rest).constData(), &st, 0) != 0 || !S_ISREG(st.st_mode))
-        return -1;
-    return qint64(st.st_size);
+    // A copy of a volume that went away (unmounted lazily, still held here) is counted only once
+    // its bytes are on that volume's disk, as every other copy of the batch is.
+    const bool whole = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && qint64(st.st_size) == length && toDisk(fd) == 0;
+    ::close(fd);
+    return whole;
 }
 
 bool removeDir(const QString& path)

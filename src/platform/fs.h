@@ -277,9 +277,10 @@ public:
     HeldFolder(const HeldFolder&) = delete;
     HeldFolder& operator=(const HeldFolder&) = delete;
     bool held() const { return m_fd >= 0; }
-    // The length of the file `path` (a path below the folder's own path `root`) in the held
-    // folder; -1 when there is none there (or nothing is held).
-    qint64 lengthBelow(const QString& root, const QString& path) const;
+    // True when the file `path` (a path below the folder's own path `root`) is in the held
+    // folder with `length` bytes, and its bytes could be put on its disk; false when it is not
+    // there whole (or nothing is held), or its disk did not take it.
+    bool holdsWhole(const QString& root, const QString& path, qint64 length) const;
 
 private:
     int m_fd = -1;

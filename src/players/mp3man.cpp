@@ -1570,7 +1570,7 @@ bool afterCopy(const QueuedCopy& c)
         // the song is on its player, only its tag could not be written any more.
         const size_t d = static_cast<size_t>(c.device);
         if (d < g_heldRoots.size() && stillListed(sp) &&
-            g_heldRoots[d].lengthBelow(driveRoot(device(c.device)), target) == c.length && c.length >= 0) {
+            g_heldRoots[d].holdsWhole(driveRoot(device(c.device)), target, c.length)) {
             frmLog::get()->tLog("[" + drives::toShown(target) + "] went onto the player whole before the player "
                                                                  "went away; its tag was not written");
             const int slash = target.lastIndexOf('\\');

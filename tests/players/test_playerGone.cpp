@@ -8,10 +8,43 @@
 #include "support/loopMeter.h"
 #include "platform/fs.h"
 #include <QProcess>
+#include <csignal>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr double MB = 1048576;
+
+// The command processors this process runs now (its children whose program is vqcmd).
+QList<pid_t> runningBatches()
+{
+    QList<pid_t> out;
+    for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f("/proc/self/task/" + task + "/children");
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& pid : f.readAll().split(' ')) {
+            if (pid.trimmed().isEmpty())
+                continue;
+            QFile cmd("/proc/" + pid.trimmed() + "/cmdline");
+            if (cmd.open(QIODevice::ReadOnly) && cmd.readAll().contains("vqcmd"))
+                out << pid_t(pid.trimmed().toInt());
+        }
+    }
+    return out;
+}
+
+// Kills a command processor this process started, by a descriptor that names it for good.
+bool killBatch(pid_t pid)
+{
+    const int fd = int(syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0)
+        return false;
+    const bool sent = syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0) == 0;
+    ::close(fd);
+    return sent;
+}
 
 class PlayerGone : public SyncTest {
 protected:
@@ -100,6 +133,39 @@ TEST_F(PlayerGone, APlayerTakenAwayHalfWayGetsNothingMoreAndItsSongsAreNamed)
             disk.reset();
         }
     }
+}
+
+// A copy the batch made before its player was unmounted is counted only once its bytes are on
+// the player's disk: a disk that does not take them leaves its song offline and named.
+TEST_F(PlayerGone, ACopyMadeBeforeThePlayerWentCountsOnlyOnceOnItsDisk)
+{
+    mp3man::clearSongs();
+    libraryMan::closeLibrary(false);
+    QDir().mkpath(playerDir());
+    SmallDisk disk(playerDir(), 1024);
+    if (!disk.mounted()) {
+        std::printf("Not mounted: %s\n", qPrintable(disk.why()));
+        return;
+    }
+    player("Standard");
+    librarySongs(6);
+    QFile::remove(home() + "/debug.log");
+    fs::setDiskSync([](int fd) {
+        char link[64], path[4096] = {};
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        if (::readlink(link, path, sizeof path - 1) > 0 && QByteArray(path).endsWith("/s2.mp3")) {
+            errno = EIO;
+            return -1;
+        }
+        return ::fdatasync(fd);
+    });
+    syncTakingAwayAt(3, [&] { EXPECT_TRUE(takeAway::folder(playerDir(), true)); });
+    fs::setDiskSync({});
+    for (int n = 1; n <= 6; ++n)
+        EXPECT_EQ(at(n)->offline(), n > 1) << n;
+    EXPECT_EQ(status(), "MP3 Player sync ended, but 5 songs could not be copied (the player E: is not there): "
+                        "s2.mp3, s3.mp3, s4.mp3, ...");
+    EXPECT_FALSE(log().contains("went onto the player whole")) << log().toStdString();
 }
 
 // A player that fills up half way (a real small volume the program thought had room): the songs
@@ -208,6 +274,52 @@ TEST_F(PlayerGone, TheLookAtTheCopiesOfALongListLetsTheWindowAnswer)
     EXPECT_TRUE(log().contains("Asking user to locate file"));
     EXPECT_TRUE(at(600)->offline());
     EXPECT_FALSE(at(599)->offline());
+}
+
+
+// The command processor killed in the middle of a batch, or the sync cancelled then: a song comes
+// online only with its copy whole on the player, the songs whose copies the batch did not make
+// stay offline, and no other file is left on the player.
+TEST_F(PlayerGone, ABatchKilledOrCancelledHalfWayLeavesOnlyWholeCopiesOnline)
+{
+    for (const bool kill : {true, false}) {
+        SCOPED_TRACE(kill ? "killed" : "cancelled");
+        mp3man::clearSongs();
+        libraryMan::closeLibrary(false);
+        QDir(playerDir()).removeRecursively();
+        QDir().mkpath(playerDir());
+        player("Standard");
+        librarySongs(6);
+        QFile::remove(home() + "/debug.log");
+        syncTakingAwayAt(3, [&] {
+            if (kill) {
+                const QList<pid_t> batches = runningBatches();
+                ASSERT_EQ(batches.size(), 1);
+                EXPECT_TRUE(killBatch(batches.front()));
+            } else {
+                mp3man::finishSync(true);
+            }
+        });
+        EXPECT_FALSE(mp3man::syncRunning());
+        QStringList onPlayer;
+        for (int n = 1; n <= 6; ++n) {
+            const songPtr s = at(n);
+            if (s->offline())
+                continue;
+            onPlayer << "/" + s->longFilename();
+            EXPECT_EQ(readFile(fs::host(s->folder() + "\\" + s->longFilename())), readFile(tmp("src/" + s->title()))) << n;
+        }
+        EXPECT_EQ(takeAway::entriesUnder(playerDir()), onPlayer);
+        EXPECT_GE(onPlayer.size(), 2);
+        EXPECT_TRUE(mp3man::unsyncedChanges());
+        EXPECT_FALSE(log().contains("Sync completed")) << log().toStdString();
+        if (kill) {
+            EXPECT_EQ(onPlayer.size(), 2);
+            EXPECT_TRUE(status().startsWith("MP3 Player sync ended, but 4 songs could not be copied")) << status().toStdString();
+        } else {
+            EXPECT_EQ(status(), "MP3 Player sync was cancelled before it was completed");
+        }
+    }
 }
 
 }
