@@ -577,8 +577,9 @@ void BM_SendMoveEmpty(benchmark::State& state)
 
 // A sync of the MP3 Player list (0, a player on drive E:) or of the mix disc list (1) of
 // state.range(1) songs, the last state.range(2) of them offline with a file of state.range(3)
-// bytes of their own to copy; beside the same files copied by a plain loop, and by one `cp` into
-// a folder on the same disk (counters "cp_ms" and "xcp", the sync's wall time over cp's).
+// bytes of their own to copy; beside the same files copied by a plain loop, by one `cp` into
+// a folder on the same disk (counters "cp_ms" and "xcp", the sync's wall time over cp's), and by
+// that `cp` followed by a `sync` of the files it made (counters "cp_sync_ms" and "xcp_sync").
 void BM_ListSync(benchmark::State& state)
 {
     const int which = int(state.range(0)), songs = int(state.range(1)), copied = int(state.range(2));
@@ -596,7 +597,7 @@ void BM_ListSync(benchmark::State& state)
     frmSettings::get()->chkShowBat->setChecked(false);
     const ListOps ops = listOps(which);
     BesideFloor costs;
-    std::vector<double> unanswered, cpMs, overCp;
+    std::vector<double> unanswered, cpMs, overCp, cpSyncMs, overCpSync;
     double mostCpu = 0;
     for (auto _ : state) {
         QDir(g_dir->filePath("player")).removeRecursively();
@@ -667,8 +668,27 @@ void BM_ListSync(benchmark::State& state)
             state.SkipWithError("cp failed");
             return;
         }
+        // The same copies made and then flushed onto the disk, as the sync flushes its copies
+        // before it calls them copied: `cp`, then `sync` of the files it made.
+        QDir(floorOut).removeRecursively();
+        QDir().mkpath(floorOut);
+        QStringList flushArgs{"--"};
+        for (int i = songs - copied; i < songs; ++i)
+            flushArgs << floorOut + "/song " + QString::number(i) + ".mp3";
+        int flushExit = -1;
+        const StepCost cpFlushed = measure([&] {
+            cpExit = QProcess::execute("cp", cpArgs);
+            if (cpExit == 0)
+                flushExit = QProcess::execute("sync", flushArgs);
+        });
+        if (cpExit != 0 || flushExit != 0) {
+            state.SkipWithError("cp and sync failed");
+            return;
+        }
         cpMs.push_back(cp.wallMs);
         overCp.push_back(step.wallMs / std::max(cp.wallMs, 0.001));
+        cpSyncMs.push_back(cpFlushed.wallMs);
+        overCpSync.push_back(step.wallMs / std::max(cpFlushed.wallMs, 0.001));
         state.SetIterationTime(step.wallMs / 1000.0);
         costs.add(step, floor);
         unanswered.push_back(watch.mostMs());
@@ -677,6 +697,8 @@ void BM_ListSync(benchmark::State& state)
     costs.report(state);
     BesideFloor::spread(state, "cp_ms", cpMs);
     BesideFloor::spread(state, "xcp", overCp);
+    BesideFloor::spread(state, "cp_sync_ms", cpSyncMs);
+    BesideFloor::spread(state, "xcp_sync", overCpSync);
     BesideFloor::spread(state, "unanswered_ms", unanswered);
     state.counters["most_cpu_between_turns_ms"] = mostCpu;
     ops.reset();

@@ -8,12 +8,15 @@
 // no song a file another song holds, and looks a name up here, not in every song of the list.
 class fileClaims {
 public:
-    // Every song's own file and, when it is online, its copy.
-    template <class SongAt>
-    void build(int count, const SongAt& songAt)
+    // Every song's own file and, when it is online, its copy; turn(n) is called before the n-th
+    // song (a list of thousands lets the window answer as it is walked).
+    template <class SongAt, class Turn>
+    void build(int count, const SongAt& songAt, const Turn& turn)
     {
         m_holders.clear();
+        m_holders.reserve(2 * count);
         for (int n = 1; n <= count; ++n) {
+            turn(n);
             const songPtr s = songAt(n);
             claim(ownFile(*s), s);
             if (!s->offline() && !s->copyPath().isEmpty())
@@ -24,8 +27,9 @@ public:
     // The song holds the file, unless another holds it already.
     void claim(const QString& path, const songPtr& s)
     {
-        if (!m_holders.contains(path.toLower()))
-            m_holders.insert(path.toLower(), s);
+        const QString key = path.toLower();
+        if (!m_holders.contains(key))
+            m_holders.insert(key, s);
     }
     // The song lets the file go (a file another song holds stays that one's).
     void unclaim(const QString& path, const songPtr& s)

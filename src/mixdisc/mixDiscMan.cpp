@@ -215,7 +215,7 @@ void unclaim(const QString& path, const songPtr& s) { g_claims.unclaim(path, s);
 
 void buildClaims()
 {
-    g_claims.build(count(), [](int n) { return list().ptr(n); });
+    g_claims.build(count(), [](int n) { return list().ptr(n); }, turnWhenDue);
 }
 
 // heldByOther through the claims: a claim counts while its song is listed and holds the file
@@ -766,9 +766,13 @@ void syncMixDisc()
     frmLog::get()->tLog("Organizing a list of songs by order of what disc they're on, so I only have to ask for any given disc once");
     g_syncList.clear();
     g_skipVolume.clear(); // a volume skipped in an earlier sync is asked about again
+    // The window answers as the songs are put in order and their files noted (a disc of
+    // thousands of songs); the user's commands wait meanwhile.
+    auto held = std::make_unique<commandHold>();
     SortedList& sorter = frmMain::get()->lstSort;
     sorter.clear();
     for (int n = 1; n <= count(); ++n) {
+        turnWhenDue(n);
         if (!at(n).offline())
             continue;
         if (at(n).outputDevice() < 1) {
@@ -778,6 +782,7 @@ void syncMixDisc()
         sorter.addItem(at(n).volumeLabel() + "|" + rt::str(n));
     }
     for (int i = 0; i < sorter.listCount(); ++i) {
+        turnWhenDue(i + 1);
         // The number follows the last "|": a volume label may hold "|" itself.
         const QString numText = listView::sortedValue(sorter.list(i));
         const int n = static_cast<int>(rt::val(numText));
@@ -797,6 +802,7 @@ void syncMixDisc()
     g_pace = batchPace();
     g_heldRoot = fs::HeldFolder(outputFolder(), g_syncRoot);
     buildClaims();
+    held.reset();
     frmSyncMixDisc* w = frmSyncMixDisc::get();
     w->reset();
     ui::showRestored(w);

@@ -32,6 +32,12 @@ qint64 msSinceEvents()
     return lastTurn().isValid() ? lastTurn().elapsed() : std::numeric_limits<qint64>::max();
 }
 
+void turnWhenDue(int item)
+{
+    if ((item & 63) == 0 && msSinceEvents() >= 20)
+        doEvents();
+}
+
 void turnAtEveryLook(bool on) { g_everyLook = on; }
 
 void waitEvents(int maxMsecs)

@@ -16,6 +16,10 @@ void doEvents();
 // that its turns and those of the step before it keep the same pace.
 qint64 msSinceEvents();
 
+// For a walk of thousands of items (songs of a list): at every 64th item, lets the message loop
+// run when the last turn was 20 ms or more ago. Hold a commandHold meanwhile.
+void turnWhenDue(int item);
+
 // Tests: while on, msSinceEvents finds a turn due at every look, so a long step lets the window
 // answer at each place it looks (each block of a file read, each few records) however fast the
 // machine reads; off (as at start), the real clock again.

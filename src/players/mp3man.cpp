@@ -1186,7 +1186,7 @@ void unclaim(const QString& path, const songPtr& s) { g_claims.unclaim(path, s);
 
 void buildClaims()
 {
-    g_claims.build(getSongCount(), [](int n) { return list().ptr(n); });
+    g_claims.build(getSongCount(), [](int n) { return list().ptr(n); }, turnWhenDue);
 }
 
 // True when the song is still to be handled by this sync.
@@ -1739,12 +1739,18 @@ void syncMP3()
     frmLog::get()->tLog(
         "Organizing a list of songs by order of what disc they're on, so I only have to ask for any given disc once");
     g_syncList.assign(1, nullptr);
+    // The window answers as the songs are put in order and their files noted (a player of
+    // thousands of songs); the user's commands wait meanwhile.
+    auto held = std::make_unique<commandHold>();
     SortedList& sorter = frmMain::get()->lstSort;
     sorter.clear();
-    for (int n = 1; n <= getSongCount(); ++n)
+    for (int n = 1; n <= getSongCount(); ++n) {
+        turnWhenDue(n);
         if (songAt(n).offline())
             sorter.addItem(songAt(n).volumeLabel() + "|" + QString::number(n));
+    }
     for (int i = 0; i < sorter.listCount(); ++i) {
+        turnWhenDue(i + 1);
         // The number follows the last "|": a volume label may hold "|" itself.
         const QString number = listView::sortedValue(sorter.list(i));
         const int n = number.toInt();
@@ -1762,6 +1768,7 @@ void syncMP3()
     g_queuedBytes = 0;
     g_pace = batchPace();
     buildClaims();
+    held.reset();
     // Every sync starts with no volume skipped: a skip answers one sync's question.
     g_skipVolume.clear();
     frmSyncMP3* w = frmSyncMP3::get();

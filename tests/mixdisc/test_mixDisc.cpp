@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include "mixdisc/mixDiscMan.h"
+#include "mixdisc/frmSyncMixDisc.h"
+#include "platform/events.h"
 #include "platform/batchThread.h"
 #include "platform/drives.h"
 #include "platform/fs.h"
@@ -678,6 +680,38 @@ TEST_F(MixTest, SyncCopiesOfflineSongsGroupedByVolumeAndMarksThemOnline)
     EXPECT_FALSE(mixDiscMan::unsyncedChanges());
     EXPECT_EQ(status(), "Songs copied to Mix Disc folder");
     EXPECT_FALSE(mixDiscMan::syncRunning());
+}
+
+// A sync of a disc of many songs lets the window answer as it puts the songs in order and notes
+// the files they hold, before its progress window shows; every song is still copied.
+TEST_F(MixTest, TheWindowAnswersAsASyncOfManySongsStarts)
+{
+    constexpr int kSongs = 256;
+    frmSettings::get()->chkShowBat->setChecked(false);
+    QDir().mkpath(playerDir() + "/Mix");
+    mixDiscMan::setOutputFolder("E:\\Mix");
+    mixDiscMan::setDiscCapacity(100 * MB);
+    for (int i = 1; i <= kSongs; ++i) {
+        writeFile(tmp(QString("src/s%1.mp3").arg(i)), QByteArray(64, char('a' + i % 26)));
+        add(QString("s%1").arg(i), 64, win(tmp("src")));
+    }
+    int turnsBeforeWindow = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (frmLog::get()->text().contains("Organizing a list of songs") &&
+            !(frmSyncMixDisc::exists() && frmSyncMixDisc::get()->isVisible()))
+            ++turnsBeforeWindow;
+    });
+    ticker.start(0);
+    turnAtEveryLook(true);
+    mixDiscMan::syncMixDisc();
+    turnAtEveryLook(false);
+    ticker.stop();
+    EXPECT_EQ(status(), "Songs copied to Mix Disc folder");
+    // A turn every 64 songs of each walk: the songs put in order, taken in order, their files noted.
+    EXPECT_GE(turnsBeforeWindow, 3 * kSongs / 64 - 1);
+    for (int n = 1; n <= kSongs; ++n)
+        EXPECT_FALSE(mixDiscMan::songAt(n)->offline()) << n;
 }
 
 // On a later day the folder the user stored is the disc's folder before the settings window is

@@ -6,6 +6,7 @@
 #include "playlist/playlistMan.h"
 #include "players/frmSyncMP3.h"
 #include "platform/drives.h"
+#include "platform/events.h"
 #include "platform/ui.h"
 #include "support/fileHold.h"
 #include "support/fullDisk.h"
@@ -18,6 +19,7 @@
 #include <QSet>
 #include <QMouseEvent>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <cstdio>
 #include <numeric>
@@ -851,6 +853,37 @@ TEST_F(Mp3Sync, ManySongsAreCopiedInAFewBatches)
     }
     EXPECT_EQ(files.size(), kSongs);
     EXPECT_TRUE(QFile::exists(playerDir() + "/Music/Same (3).mp3"));
+}
+
+// A sync of a player of many songs lets the window answer as it puts the songs in order and
+// notes the files they hold, before its progress window shows; every song is still copied.
+TEST_F(Mp3Sync, TheWindowAnswersAsASyncOfManySongsStarts)
+{
+    emptyTitlesPlayer();
+    constexpr int kSongs = 256;
+    for (int i = 1; i <= kSongs; ++i) {
+        const QString name = QString("s%1.mp3").arg(i);
+        writeFile(tmp("src/" + name), QByteArray(64, char('a' + i % 26)));
+        song s = makeSong(name, 64, win(tmp("src")));
+        mp3man::addSong(s, "t", true);
+    }
+    int turnsBeforeWindow = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (frmLog::get()->text().contains("Organizing a list of songs") &&
+            !(frmSyncMP3::exists() && frmSyncMP3::get()->isVisible()))
+            ++turnsBeforeWindow;
+    });
+    ticker.start(0);
+    turnAtEveryLook(true);
+    mp3man::syncMP3();
+    turnAtEveryLook(false);
+    ticker.stop();
+    EXPECT_EQ(status(), "Songs copied to MP3 Player");
+    // A turn every 64 songs of each walk: the songs put in order, taken in order, their files noted.
+    EXPECT_GE(turnsBeforeWindow, 3 * kSongs / 64 - 1);
+    for (int n = 1; n <= kSongs; ++n)
+        EXPECT_FALSE(at(n)->offline()) << n;
 }
 
 // The copies of a batch and their tags go onto the player's disk in one flush; a copy whose bytes
