@@ -27,6 +27,14 @@ protected:
         }
         openSongs(songs);
     }
+    // Songs 1..count whose files are gone (C:\gone\s<n>.mp3), by artist A<n>.
+    void openGoneSongs(int count)
+    {
+        QList<Song> songs;
+        for (int i = 1; i <= count; ++i)
+            songs << Song{{"path", "C:\\gone"}, {"longFilename", "s" + QString::number(i) + ".mp3"}, {"artist", "A" + QString::number(i)}};
+        openSongs(songs);
+    }
     bool fileThere(int i) const { return QFile::exists(tmp("music/s" + QString::number(i) + ".mp3")); }
     // Answers the four-button deletion question with button n.
     void answerDelete(int n)
@@ -641,10 +649,7 @@ TEST_F(TrashCan, WindowGridActsByColumn)
 TEST_F(TrashCan, ALongTrashsGridWritesTheRowsInViewAsTheyComeIntoView)
 {
     constexpr int kSongs = 3000;
-    QList<Song> songs;
-    for (int i = 1; i <= kSongs; ++i)
-        songs << Song{{"path", "C:\\gone"}, {"longFilename", "s" + QString::number(i) + ".mp3"}, {"artist", "A" + QString::number(i)}};
-    openSongs(songs);
+    openGoneSongs(kSongs);
     for (int n = 1; n <= kSongs; ++n)
         at(n)->setChecked("true");
     expectMsgBox(kMany, vbNo);
@@ -769,10 +774,7 @@ TEST_F(TrashCan, EmptyTrashKeepsACopyThatAListsSongHoldsUnderAnotherName)
 TEST_F(TrashCan, ALongTrashsRowsInViewShowAndActOnTheirOwnEntries)
 {
     constexpr int kSongs = 3000;
-    QList<Song> songs;
-    for (int i = 1; i <= kSongs; ++i)
-        songs << Song{{"path", "C:\\gone"}, {"longFilename", "s" + QString::number(i) + ".mp3"}, {"artist", "A" + QString::number(i)}};
-    openSongs(songs);
+    openGoneSongs(kSongs);
     const auto trashFirst = [this](int count) {
         for (int n = 1; n <= count; ++n)
             at(n)->setChecked("true");
