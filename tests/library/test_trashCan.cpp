@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
+#include <QTest>
 #include <QTimer>
 #include <chrono>
 #include <optional>
@@ -24,6 +25,14 @@ protected:
             writeFile(tmp("music/s" + QString::number(i) + ".mp3"), "x");
             songs << Song{{"path", win(tmp("music"))}, {"longFilename", "s" + QString::number(i) + ".mp3"}};
         }
+        openSongs(songs);
+    }
+    // Songs 1..count whose files are gone (C:\gone\s<n>.mp3), by artist A<n>.
+    void openGoneSongs(int count)
+    {
+        QList<Song> songs;
+        for (int i = 1; i <= count; ++i)
+            songs << Song{{"path", "C:\\gone"}, {"longFilename", "s" + QString::number(i) + ".mp3"}, {"artist", "A" + QString::number(i)}};
         openSongs(songs);
     }
     bool fileThere(int i) const { return QFile::exists(tmp("music/s" + QString::number(i) + ".mp3")); }
@@ -640,10 +649,7 @@ TEST_F(TrashCan, WindowGridActsByColumn)
 TEST_F(TrashCan, ALongTrashsGridWritesTheRowsInViewAsTheyComeIntoView)
 {
     constexpr int kSongs = 3000;
-    QList<Song> songs;
-    for (int i = 1; i <= kSongs; ++i)
-        songs << Song{{"path", "C:\\gone"}, {"longFilename", "s" + QString::number(i) + ".mp3"}, {"artist", "A" + QString::number(i)}};
-    openSongs(songs);
+    openGoneSongs(kSongs);
     for (int n = 1; n <= kSongs; ++n)
         at(n)->setChecked("true");
     expectMsgBox(kMany, vbNo);
@@ -759,4 +765,132 @@ TEST_F(TrashCan, EmptyTrashKeepsACopyThatAListsSongHoldsUnderAnotherName)
     EXPECT_EQ(readFile(tmp("music/Song Two.mp3")), "two");
 }
 
+}
+
+// A long trash driven as a user drives it: the rows shown after a scroll, a resize of the window
+// down to the smallest screen and back, the keys that move through the grid, and a Restore All
+// followed by a new, shorter trash each read their own entries, and a real click acts on the
+// entry its row shows.
+TEST_F(TrashCan, ALongTrashsRowsInViewShowAndActOnTheirOwnEntries)
+{
+    constexpr int kSongs = 3000;
+    openGoneSongs(kSongs);
+    const auto trashFirst = [this](int count) {
+        for (int n = 1; n <= count; ++n)
+            at(n)->setChecked("true");
+        expectMsgBox(kMany, vbNo);
+        libraryMan::trashCheckedSongs();
+    };
+    trashFirst(kSongs);
+    ASSERT_EQ(trashMan::getCount(), kSongs);
+    frmTrash* w = frmTrash::get();
+    w->show();
+    trashMan::fillTrashGrid();
+    FlexGrid* g = w->grid;
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    settle();
+    // Every row in view shows its entry: its number, its mark, its artist and its file's name.
+    const auto expectRowsInView = [g](const char* when) {
+        SCOPED_TRACE(when);
+        const int first = std::max(1, g->rowAt(0));
+        int last = g->rowAt(g->viewport()->height() - 1);
+        if (last < 0)
+            last = g->rows() - 1;
+        ASSERT_LE(first, last);
+        for (int r = first; r <= last; ++r) {
+            const songPtr s = trashMan::entry(r);
+            ASSERT_TRUE(s) << r;
+            EXPECT_EQ((QStringList{g->shownText(r, 2), g->shownText(r, 3), g->shownText(r, 4), g->shownText(r, 7)}),
+                      (QStringList{QString::number(r), s->deleteFile() ? "YES" : "NO", s->artist(), s->longFilename()}))
+                << "row " << r;
+        }
+    };
+    // A real click in the middle of a row's cell in column col.
+    const auto click = [g](int row, int col) {
+        const QRect cell = g->visualRect(g->model()->index(row, col));
+        ASSERT_TRUE(g->viewport()->rect().contains(cell.center())) << row << " is not in view";
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
+    };
+    // The click on a row's DEL? cell flips the mark of the entry the row shows, and the row says so.
+    const auto flipShown = [&](int row) {
+        const QString file = g->shownText(row, 7);
+        const bool was = trashMan::entry(row)->deleteFile();
+        expectMsgBox(was ? "Currently set to delete file, should I *NOT* delete this file?"
+                         : "Currently set *NOT* to delete file, should I delete this file?",
+                     vbYes);
+        click(row, 3);
+        settle();
+        EXPECT_EQ(trashMan::entry(row)->longFilename(), file);
+        EXPECT_NE(trashMan::entry(row)->deleteFile(), was) << row;
+        EXPECT_EQ(g->shownText(row, 3), was ? "NO" : "YES");
+    };
+    expectRowsInView("shown");
+
+    g->scrollToBottom();
+    settle();
+    expectRowsInView("scrolled to the end");
+    flipShown(g->rowAt(g->viewport()->height() - 1) - 1); // the last row whole in view
+
+    // Down to 800x600 and back: the rows that come into view as the grid grows are written.
+    const QSize size = w->size();
+    w->resize(800 - 40, 600 - 80);
+    settle();
+    g->scrollToTop();
+    settle();
+    expectRowsInView("small");
+    w->resize(size.width(), size.height() + 400);
+    settle();
+    expectRowsInView("grown again");
+
+    // The keys: End, Home, PageDown move the current row.
+    g->setFocus();
+    click(3, 5);
+    EXPECT_EQ(g->row(), 3);
+    for (const auto& [key, name] : {std::pair{Qt::Key_End, "End"}, {Qt::Key_Home, "Home"}, {Qt::Key_PageDown, "PageDown"},
+                                    {Qt::Key_PageDown, "PageDown again"}, {Qt::Key_Down, "Down"}}) {
+        QTest::keyClick(g, key, key == Qt::Key_End || key == Qt::Key_Home ? Qt::ControlModifier : Qt::NoModifier);
+        settle();
+        expectRowsInView(name);
+        const int r = g->row();
+        ASSERT_GE(r, 0) << name;
+        if (r >= 1) // Home goes up to the header row
+            EXPECT_EQ(g->shownText(r, 2), QString::number(r)) << name;
+    }
+    // The keys move the current row and leave the view where it was: the wheel brings it back.
+    g->scrollTo(g->currentIndex());
+    settle();
+    expectRowsInView("the current row in view");
+    const int row = g->row();
+    flipShown(row);
+
+    // Restore on a row in view takes back the entry it shows.
+    const QString file = g->shownText(row, 7);
+    click(row, 0);
+    settle();
+    EXPECT_EQ(trashMan::getCount(), kSongs - 1);
+    EXPECT_EQ(libraryMan::getSongCount(), 1);
+    EXPECT_EQ(at(1)->longFilename(), file);
+    expectRowsInView("after a restore");
+
+    // Everything back, then a new and shorter trash while the view stood at its end.
+    g->scrollToBottom();
+    settle();
+    trashMan::restoreAll();
+    settle();
+    EXPECT_EQ(trashMan::getCount(), 0);
+    ASSERT_EQ(libraryMan::getSongCount(), kSongs);
+    trashFirst(1200);
+    ASSERT_EQ(trashMan::getCount(), 1200);
+    trashMan::fillTrashGrid(); // the window opened again (it is modal: nothing is trashed while it shows)
+    settle();
+    EXPECT_EQ(g->rows(), 1201);
+    expectRowsInView("a new trash");
+    g->scrollToBottom();
+    settle();
+    expectRowsInView("the new trash's end");
+    flipShown(g->rowAt(g->viewport()->height() - 1) - 1); // the last row whole in view
+    trashMan::reset();
 }

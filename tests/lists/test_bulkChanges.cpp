@@ -479,6 +479,16 @@ TEST_F(BulkChanges, ThousandsOfVersionsOfOneTitleAreFoundAndShownInParts)
             written += g->item(r, 0) && !g->item(r, 0)->text().isEmpty();
         EXPECT_GT(written, 0);
         EXPECT_LT(written, 400) << "the rows in view and a view's worth around them";
+        // Scrolled to its end, the rows in view show their own versions.
+        g->scrollToBottom();
+        QCoreApplication::processEvents();
+        for (int r = std::max(1, g->rowAt(0)); r < g->rows() && g->rowAt(g->viewport()->height() - 1) >= 0 &&
+                                              r <= g->rowAt(g->viewport()->height() - 1);
+             ++r)
+            EXPECT_EQ((QStringList{g->textMatrix(r, 0), g->textMatrix(r, 2), g->shownText(r, 7)}),
+                      (QStringList{"v" + QString::number(r + 1), QString::number(r + 1), "intro" + QString::number(r + 1) + ".mp3"}))
+                << r;
+        EXPECT_EQ(g->textMatrix(versions - 1, 0), "v" + QString::number(versions));
         // A double click on a row the view has not reached opens that version.
         const int row = versions / 2;
         g->setRow(row);

@@ -892,3 +892,59 @@ TEST_F(Feeds, ARefreshOfManyFeedsStylesEachRowOfItsWindowOnce)
 }
 
 }
+
+// A refresh of many feeds, some of them at addresses where nobody listens: when it ends, each
+// feed's row in the refresh window says what its fetch got (an error, or the close of a reply
+// read), under a header row drawn as the header and rows drawn as rows.
+TEST_F(Feeds, ARefreshOfManyFeedsShowsWhatEachGotInItsOwnRow)
+{
+    FeedServer server;
+    ASSERT_TRUE(server.listening());
+    QString refused;
+    {
+        FeedServer gone;
+        refused = gone.address("/f.xml"); // nobody listens there any more
+    }
+    constexpr int kFeeds = 200;
+    QStringList list;
+    std::vector<bool> fails(kFeeds + 1, false);
+    for (int i = 1; i <= kFeeds; ++i) {
+        fails[static_cast<size_t>(i)] = i % 7 == 3 || i == kFeeds;
+        const QByteArray path = "/f" + QByteArray::number(i) + ".xml";
+        server.routes[path] = FeedServer::withLength(
+            "<?xml version=\"1.0\"?>\n<rss version=\"2.0\"><channel><title>F" + QByteArray::number(i) +
+            "</title><item><title>E</title><enclosure url=\"http://127.0.0.1:1/e" + QByteArray::number(i) +
+            ".mp3\" length=\"1\" type=\"audio/mpeg\"/></item></channel></rss>\n");
+        list << "<feed>" << " url:" + (fails[static_cast<size_t>(i)] ? refused + "?" + QString::number(i) : server.address(path)) << "</feed>";
+    }
+    writeFile(tmp("many.rfl"), textfile::encodeLines(list));
+    rssMan::setFetchLimit(5);
+    QTimer guard; // a fetch that waits would end here, and fail the test, not hang it
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { rssMan::cancelAllFeeds(); });
+    guard.start(120000);
+    rssMan::openFeedsList(win(tmp("many.rfl")));
+    ASSERT_EQ(rssMan::getFeedCount(), kFeeds);
+    rssMan::refreshAllFeeds();
+    guard.stop();
+    FlexGrid* g = frmRSSDownload::get()->grid;
+    ASSERT_EQ(g->rows(), kFeeds + 1);
+    EXPECT_EQ(g->fixedRows(), 1);
+    EXPECT_EQ(g->textMatrix(0, 2), "Status");
+    EXPECT_TRUE(g->item(0, 2)->font().bold());
+    EXPECT_FALSE(g->item(0, 2)->flags() & Qt::ItemIsSelectable);
+    int failed = 0;
+    for (int i = 1; i <= kFeeds; ++i) {
+        SCOPED_TRACE(i);
+        const bool fail = fails[static_cast<size_t>(i)];
+        failed += fail;
+        EXPECT_EQ(g->textMatrix(i, 0), QString::number(i));
+        EXPECT_EQ(g->textMatrix(i, 1), rssMan::feedAt(i)->url);
+        EXPECT_EQ(g->textMatrix(i, 2), fail ? "Error" : "Closed");
+        EXPECT_FALSE(g->item(i, 2)->font().bold());
+        EXPECT_TRUE(g->item(i, 2)->flags() & Qt::ItemIsSelectable);
+    }
+    EXPECT_TRUE(status().startsWith(QString::number(failed) + " of " + QString::number(kFeeds) + " feeds could not be fetched: "))
+        << status().toStdString();
+    EXPECT_EQ(rssMan::feedStatusLight(), "red");
+}

@@ -150,8 +150,14 @@ bool processFeed(int n)
             showFeedStatus(n, stateText(Winsock::sckError));
             break;
         }
-        if (feed.cancel || s->State() == Winsock::sckClosed)
+        if (feed.cancel)
             break;
+        // A reply that came whole within the first second still ends as closed in its row, not
+        // as the "Connecting" it showed when the fetch began.
+        if (s->State() == Winsock::sckClosed) {
+            showFeedStatus(n, stateText(Winsock::sckClosed));
+            break;
+        }
         // A server that sends nothing for the limit, or still sends at the cap, is given up:
         // its connection is closed, so the next feed does not wait for it, and what came is read.
         const bool silent = feed.secondsWaited > g_fetchLimit;
