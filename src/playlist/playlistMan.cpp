@@ -53,6 +53,8 @@ namespace playlistMan {
 // ---- Playlist list and view
 
 namespace {
+// How many tables of the playlist's songs an import has made (tests).
+quint64 g_songTablesMade = 0;
 // Every change of the list, counted as the unsaved mark is set: a load or save that lets the
 // window answer tells by it whether the list changed meanwhile.
 quint64 g_changes = 0;
@@ -1922,6 +1924,7 @@ void addListedSongs(std::vector<songPtr>& listed)
         return;
     libraryMan::songsBySize library;
     // The window answers while the table of the playlist's songs is made and let go of.
+    ++g_songTablesMade;
     listedSongs<song> onList(list(), [] {
         if (msSinceEvents() >= kTurnMs)
             doEvents();
@@ -2130,3 +2133,5 @@ bool pickRandomSong(bool useMoodRing)
 }
 
 }
+
+quint64 playlistMan::songTablesMade() { return g_songTablesMade; }

@@ -135,6 +135,8 @@ QByteArray htmlText(const QStringList& fields);
 // Adds the song files of a folder (on 95, 98 and ME with its subfolders) to the playlist.
 void importFolder(const QString& folder);
 void importFolder98(const QString& folder);
+// How many tables of the playlist's songs imports have made to check their songs against (tests).
+quint64 songTablesMade();
 // Adds the music files of a folder listing of either layout to the playlist, each matched with
 // the library by its size and name.
 void importListed(const QStringList& lines, libraryMan::ListingLayout layout);

@@ -2452,9 +2452,16 @@ void song::removeRemix(const QString& strSongID)
     drawRemixGrid();
 }
 
+namespace {
+quint64 g_remixEntriesLookedAt = 0;
+}
+
+quint64 song::remixEntriesLookedAt() { return g_remixEntriesLookedAt; }
+
 bool song::isRemix(const QString& strIDnum) const
 {
     const std::vector<QString>& ids = remixList();
+    g_remixEntriesLookedAt += ids.size();
     return std::find(ids.begin(), ids.end(), strIDnum) != ids.end();
 }
 

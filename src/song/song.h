@@ -384,6 +384,9 @@ public:
     // Drops every entry equal to the ID number.
     void removeRemix(const QString& strSongID);
     bool isRemix(const QString& strIDnum) const;
+    // How many remix entries isRemix has looked through since the start (tests: a search that
+    // looks its versions up one by one walks the whole remix list for each).
+    static quint64 remixEntriesLookedAt();
     // Fills the details window's remix grid, when the window shows this song's number.
     void drawRemixGrid();
 

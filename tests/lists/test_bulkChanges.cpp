@@ -430,18 +430,11 @@ TEST_F(BulkChanges, TheRemixGridIsFilledOnceWhenManyVersionsAreFound)
 // Thousands of songs of one title: Auto-Find Remixes looks each version up in a table of the
 // song's remixes (not in its list, once a version: a time that grew with the square of their
 // count) and draws the remix grid once, at its end; the grid has a row for each version, whose
-// cells are written as they come into view. The CPU of a search over ten times the versions,
-// listed already, is held within 30 times (square: 100 times); the remixes, their order and the
-// rows read are those of the one-by-one search.
+// cells are written as they come into view. The remixes, their order and the rows read are those
+// of the one-by-one search.
 TEST_F(BulkChanges, ThousandsOfVersionsOfOneTitleAreFoundAndShownInParts)
 {
-    const auto threadCpuMs = [] {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-    };
     listman::switchMode(0);
-    std::vector<double> cpu;
     for (const int versions : {2000, 20000}) {
         SCOPED_TRACE(versions);
         QByteArray b = "<ver>3.7.3</ver>\r\n";
@@ -465,11 +458,12 @@ TEST_F(BulkChanges, ThousandsOfVersionsOfOneTitleAreFoundAndShownInParts)
             inOrder = inOrder && shown.remix(r) == Library::item(r + 1)->IDnum() &&
                       Library::item(r + 1)->remixes() == 1 && Library::item(r + 1)->remix(1) == shown.IDnum();
         EXPECT_TRUE(inOrder);
-        // A second search meets every version listed already, and adds nothing: its CPU is the
-        // lookups' (and the compares of the titles).
-        const double before = threadCpuMs();
+        // A second search meets every version listed already, and adds nothing; it looks each
+        // version up in a table, not along the song's whole list of remixes (that walk would look
+        // at some versions * versions / 2 entries).
+        const quint64 looked = song::remixEntriesLookedAt();
         libraryMan::autoFindRemixes(1);
-        cpu.push_back(threadCpuMs() - before);
+        EXPECT_LT(song::remixEntriesLookedAt() - looked, quint64(8) * versions);
         EXPECT_EQ(shown.remixes(), versions - 1);
 
         FlexGrid* g = frmSongDetails::get()->grid;
@@ -497,7 +491,6 @@ TEST_F(BulkChanges, ThousandsOfVersionsOfOneTitleAreFoundAndShownInParts)
         EXPECT_EQ(frmSongDetails::get()->shownSongNum(), row + 1);
         frmSongDetails::unload(false);
     }
-    EXPECT_LT(cpu[1], 30 * std::max(cpu[0], 1.0)) << cpu[0] << " ms at 2,000, " << cpu[1] << " ms at 20,000";
 }
 
 // A playlist load with the list on screen: drawn with each song while the first page fills,

@@ -106,11 +106,12 @@ TEST_F(ImportTest, AnImportIntoALongPlaylistLetsTheWindowAnswer)
     QDir().mkpath(tmp("empty"));
     for (const QString& folder : {tmp("empty"), tmp("imp")}) {
         LoopMeter meter(5);
+        const quint64 tables = playlistMan::songTablesMade();
         playlistMan::importFolder(win(folder));
         meter.finish();
         EXPECT_LT(meter.longestStretch(), floor / 2) << folder.toStdString() << " " << floor;
-        if (folder == tmp("empty"))
-            EXPECT_LT(meter.cpuSeconds(), floor / 4) << floor; // nothing gathered
+        // A folder without songs gathers nothing; one with songs gathers the playlist once.
+        EXPECT_EQ(playlistMan::songTablesMade() - tables, folder == tmp("empty") ? 0u : 1u);
     }
     EXPECT_EQ(playlistMan::getSongCount(), kEntries + 2);
 }
