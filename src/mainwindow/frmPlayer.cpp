@@ -283,6 +283,21 @@ frmPlayer::frmPlayer(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::MSWindows
     ui::onPlaceNews(this, [this](const QPoint& at) {
         if (!m_asked.empty() && m_asked.back().topLeft() == at)
             m_placedAgain = 0;
+        if (m_lookAgain.isActive())
+            m_lookAgain.start();
+    });
+    m_lookAgain.setSingleShot(true);
+    m_lookAgain.setInterval(250);
+    connect(&m_lookAgain, &QTimer::timeout, this, [this] {
+        constexpr int kMostLooks = 3;
+        if (!isVisible() || m_lookedAgain >= kMostLooks || display::buttonHeld())
+            return;
+        const std::optional<Glued> to = glued();
+        const std::optional<QRect> now = ui::frameOnServer(this);
+        if (!to || !now || (now->topLeft() == to->frame.topLeft() && now->width() == to->frame.width()))
+            return;
+        ++m_lookedAgain;
+        place();
     });
 }
 
@@ -462,12 +477,14 @@ bool frmPlayer::place()
         m_asked.push_back(asked);
     if (m_asked.size() > kMostAsked)
         m_asked.erase(m_asked.begin());
+    m_lookAgain.start();
     return true;
 }
 
 void frmPlayer::position()
 {
     m_placedAgain = 0;
+    m_lookedAgain = 0;
     ui::placedByProgram(this, !mnuUnglue->isChecked());
     if (!mnuUnglue->isChecked()) {
         // Glued in sight of a maximised main window (shown by a Play, or glued by its menu): the

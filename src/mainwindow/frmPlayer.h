@@ -102,4 +102,10 @@ private:
     std::vector<QRect> m_asked;
     // Looks again, a moment later, at a main window that must step aside while a button is held.
     QTimer m_afterDrag;
+    // Once the desktop has been quiet a moment after a placing, looks where the X server has the
+    // window: a desktop may leave it elsewhere and tell nothing Qt takes as news (it told the
+    // place it had told before). Placed again a few times at most since the program last placed
+    // it of its own accord.
+    QTimer m_lookAgain;
+    int m_lookedAgain = 0;
 };

@@ -292,6 +292,35 @@ std::optional<QMargins> frameExtents(const QWidget* w)
     return frame;
 }
 
+// The window's inside as the X server has it on the screen now (its place read through the
+// frame, if any, to the root), in the program's pixels; none off X or while it is not shown.
+std::optional<QRect> insideOnServer(const QWidget* w)
+{
+    xcb_connection_t* c = x11Connection();
+    const QWindow* handle = w->windowHandle();
+    if (!c || !handle || !w->internalWinId())
+        return std::nullopt;
+    const auto win = xcb_window_t(w->internalWinId());
+    const auto attrCookie = xcb_get_window_attributes(c, win);
+    const auto geometryCookie = xcb_get_geometry(c, win);
+    xcb_get_window_attributes_reply_t* attr = xcb_get_window_attributes_reply(c, attrCookie, nullptr);
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, geometryCookie, nullptr);
+    std::optional<QRect> inside;
+    if (attr && geometry && attr->map_state == XCB_MAP_STATE_VIEWABLE) {
+        xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+            c, xcb_translate_coordinates(c, win, geometry->root, 0, 0), nullptr);
+        if (at) {
+            const qreal ratio = handle->devicePixelRatio() > 0 ? handle->devicePixelRatio() : 1.0;
+            const auto own = [ratio](int n) { return qRound(n / ratio); };
+            inside = QRect(own(at->dst_x), own(at->dst_y), own(geometry->width), own(geometry->height));
+            free(at);
+        }
+    }
+    free(attr);
+    free(geometry);
+    return inside;
+}
+
 constexpr const char* kPlacedByProgram = "ui.placedByProgram";
 constexpr const char* kComesWhollyOnScreen = "ui.comesWhollyOnScreen";
 
@@ -986,7 +1015,30 @@ QMargins frameOf(const QWidget* window)
 void moveFrame(QWidget* window, const QPoint& framePlace)
 {
     const QMargins frame = frameOf(window);
-    window->setGeometry(QRect(framePlace + QPoint(frame.left(), frame.top()), window->size()));
+    const QRect to(framePlace + QPoint(frame.left(), frame.top()), window->size());
+    if (window->geometry() != to) {
+        window->setGeometry(to);
+        return;
+    }
+    // Qt holds a place it asked for as the window's until the desktop tells of another, and asks
+    // nothing for it again. A desktop that left the window where it was and told of nothing new
+    // (busy, or placing it at that moment) would keep it there: the X server is asked itself.
+    const std::optional<QRect> now = insideOnServer(window);
+    xcb_connection_t* c = x11Connection();
+    if (!now || now->topLeft() == to.topLeft() || !c)
+        return;
+    const qreal ratio = window->devicePixelRatioF() > 0 ? window->devicePixelRatioF() : 1.0;
+    const uint32_t values[] = {uint32_t(qRound(to.x() * ratio)), uint32_t(qRound(to.y() * ratio))};
+    xcb_configure_window(c, xcb_window_t(window->internalWinId()), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    xcb_flush(c);
+}
+
+std::optional<QRect> frameOnServer(const QWidget* window)
+{
+    const std::optional<QRect> inside = insideOnServer(window);
+    if (!inside)
+        return std::nullopt;
+    return inside->marginsAdded(frameOf(window));
 }
 
 void onFrameChange(QWidget* window, std::function<void()> changed)

@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QListWidget;
 
@@ -96,8 +97,12 @@ void showRestored(QWidget* window, bool activate = true);
 // of it where the desktop frames nothing or has not framed the window yet (Qt's can lag behind
 // the desktop's: a window placed before its first showing would be placed by its inside).
 QMargins frameOf(const QWidget* window);
-// Places a top-level window by its frame, the frame as the desktop has made it (frameOf).
+// Places a top-level window by its frame, the frame as the desktop has made it (frameOf); asked
+// again of the X server where the window lies elsewhere though Qt holds it placed there.
 void moveFrame(QWidget* window, const QPoint& framePlace);
+// The window's outer rectangle as the X server has it on the screen at this moment, the frame
+// the desktop gave it included; none off X or while it is not shown.
+std::optional<QRect> frameOnServer(const QWidget* window);
 // Calls `changed` from the event loop each time the desktop has made the window's frame or
 // changed it: once the window manager has framed it at a showing, and when the frame's size
 // changes. Nothing where the desktop frames no windows. One call per window; a later call

@@ -6,6 +6,9 @@
 #include "platform/ui.h"
 #include <QApplication>
 #include <QScreen>
+#include <xcb/xcb.h>
+#include <atomic>
+#include <thread>
 
 using desktopSession::waitFor;
 using desktopSession::xdotool;
@@ -414,3 +417,148 @@ TEST_P(WindowPlaces, TheGluedPlayerComesBackEachTimeTheDesktopPutsItElsewhere)
 }
 
 WINDOW_MANAGER_SUITES(WindowPlaces);
+
+namespace {
+// A window manager of the test's own that frames nothing and does as it is asked, but leaves the
+// windows it is told to watch where they are at the first moves asked of them (as a busy desktop
+// placing a window it has just shown does), telling of their place as before: the news Qt has
+// already had.
+class StubbornManager {
+public:
+    StubbornManager()
+    {
+        m_c = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(m_c))
+            return;
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+        xcb_generic_error_t* error =
+            xcb_request_check(m_c, xcb_change_window_attributes_checked(m_c, m_root, XCB_CW_EVENT_MASK, &mask));
+        m_running = !error;
+        free(error);
+        if (m_running)
+            m_thread = std::thread([this] { run(); });
+    }
+    ~StubbornManager()
+    {
+        m_stop = true;
+        if (m_thread.joinable()) {
+            // A word to itself wakes its wait for the next event.
+            xcb_client_message_event_t wake{};
+            wake.response_type = XCB_CLIENT_MESSAGE;
+            wake.format = 32;
+            wake.window = m_root;
+            xcb_send_event(m_c, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT, reinterpret_cast<const char*>(&wake));
+            xcb_flush(m_c);
+            m_thread.join();
+        }
+        xcb_disconnect(m_c);
+    }
+    bool running() const { return m_running; }
+    // From now on the moves asked of any window but `spared` are refused `times` times in all.
+    void refuseMoves(xcb_window_t spared, int times)
+    {
+        m_spared = spared;
+        m_refusals = times;
+    }
+    int refusalsLeft() const { return m_refusals; }
+
+private:
+    void run()
+    {
+        while (!m_stop) {
+            xcb_generic_event_t* e = xcb_wait_for_event(m_c);
+            if (!e)
+                return;
+            switch (e->response_type & 0x7f) {
+            case XCB_MAP_REQUEST:
+                xcb_map_window(m_c, reinterpret_cast<xcb_map_request_event_t*>(e)->window);
+                break;
+            case XCB_CONFIGURE_REQUEST:
+                configure(*reinterpret_cast<xcb_configure_request_event_t*>(e));
+                break;
+            default:
+                break;
+            }
+            xcb_flush(m_c);
+            free(e);
+        }
+    }
+    void configure(const xcb_configure_request_event_t& r)
+    {
+        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, r.window), nullptr);
+        if (!g)
+            return;
+        const bool moves = (r.value_mask & XCB_CONFIG_WINDOW_X && r.x != g->x) ||
+                           (r.value_mask & XCB_CONFIG_WINDOW_Y && r.y != g->y);
+        uint16_t mask = r.value_mask & (XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                                        XCB_CONFIG_WINDOW_HEIGHT | XCB_CONFIG_WINDOW_STACK_MODE);
+        if (moves && r.window != m_spared && m_refusals > 0) {
+            --m_refusals;
+            mask &= ~(XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y);
+        }
+        // The values in the order of their bits.
+        std::vector<uint32_t> values;
+        if (mask & XCB_CONFIG_WINDOW_X)
+            values.push_back(uint32_t(r.x));
+        if (mask & XCB_CONFIG_WINDOW_Y)
+            values.push_back(uint32_t(r.y));
+        if (mask & XCB_CONFIG_WINDOW_WIDTH)
+            values.push_back(r.width);
+        if (mask & XCB_CONFIG_WINDOW_HEIGHT)
+            values.push_back(r.height);
+        if (mask & XCB_CONFIG_WINDOW_STACK_MODE)
+            values.push_back(r.stack_mode);
+        xcb_configure_window(m_c, r.window, mask, values.data());
+        // As a window manager tells of a request it has answered: the window's place and size now.
+        const bool sized = mask & (XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT);
+        xcb_configure_notify_event_t told{};
+        told.response_type = XCB_CONFIGURE_NOTIFY;
+        told.event = told.window = r.window;
+        told.x = int16_t(mask & XCB_CONFIG_WINDOW_X ? r.x : g->x);
+        told.y = int16_t(mask & XCB_CONFIG_WINDOW_Y ? r.y : g->y);
+        told.width = sized && (mask & XCB_CONFIG_WINDOW_WIDTH) ? r.width : g->width;
+        told.height = sized && (mask & XCB_CONFIG_WINDOW_HEIGHT) ? r.height : g->height;
+        told.border_width = g->border_width;
+        xcb_send_event(m_c, 0, r.window, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&told));
+        free(g);
+    }
+
+    xcb_connection_t* m_c = nullptr;
+    xcb_window_t m_root = 0;
+    bool m_running = false;
+    std::atomic<bool> m_stop{false};
+    std::atomic<xcb_window_t> m_spared{0};
+    std::atomic<int> m_refusals{0};
+    std::thread m_thread;
+};
+
+class StubbornDesktop : public DesktopTest {
+protected:
+    QByteArray manager() const override { return ""; }
+};
+} // namespace
+
+// A desktop that leaves the glued player where it first showed it at the first moves asked of it,
+// telling of its place as before (news Qt takes as nothing new): the player is asked again once
+// the desktop is quiet, and lies against the main window.
+TEST_F(StubbornDesktop, AGluedPlayerTheDesktopLeftWhereItWasIsAskedAgain)
+{
+    StubbornManager stubborn;
+    ASSERT_TRUE(stubborn.running()) << "another window manager runs";
+    frmMain* f = showMainStoredAt("1500", "0");
+    ASSERT_FALSE(windowTests::settledReading([f] { return desktopSession::shownOnScreen(f); }).isEmpty());
+    stubborn.refuseMoves(xcb_window_t(f->winId()), 2);
+    writeFile(tmp("a.mp3"), "x");
+    ASSERT_TRUE(frmPlayer::playURL(win(tmp("a.mp3")), true));
+    frmPlayer* p = frmPlayer::get();
+    QRect main, player;
+    const bool against = waitFor([&] {
+        main = desktopSession::shownOnScreen(f);
+        player = desktopSession::shownOnScreen(p);
+        return !player.isEmpty() && player.topLeft() == QPoint(main.left(), main.bottom() + 1) &&
+               player.width() == main.width();
+    });
+    EXPECT_TRUE(against) << "main " << text(main) << ", player " << text(player);
+    EXPECT_EQ(stubborn.refusalsLeft(), 0) << "the desktop was asked no move it could refuse";
+}
