@@ -191,6 +191,7 @@ void NumberedSort::add(const QString& key, int number)
     const qsizetype length = folded.size();
     char16_t* out = roomFor(length);
     std::memcpy(out, folded.utf16(), static_cast<size_t>(length) * sizeof(char16_t));
+    m_unitsCopied += length;
     quint64 head = 0;
     for (qsizetype i = 0; i < 4; ++i)
         head = (head << 16) | (i < length ? out[i] : 0);

@@ -73,6 +73,9 @@ public:
     static constexpr int kPart = 2048;
     // The code units of a block of keys (a longer key takes a block of its own length).
     static constexpr qsizetype kBlockUnits = qsizetype(1) << 20;
+    // Code units of folded keys copied into the blocks so far: each key's once, as it is added;
+    // a key in a block stays there.
+    qint64 unitsCopied() const { return m_unitsCopied; }
 
 private:
     struct Entry {
@@ -87,6 +90,7 @@ private:
     std::vector<std::unique_ptr<char16_t[]>> m_blocks; // the folded texts, block after block
     char16_t* m_free = nullptr; // the first unit of the last block not yet written
     qsizetype m_blockLeft = 0;  // units still free in the last block
+    qint64 m_unitsCopied = 0;
     std::vector<Entry> m_entries;
     std::unique_ptr<Entry[]> m_other; // the merges write here and back
     const Entry* m_sorted = nullptr;  // the sorted order: m_entries or m_other, after a sort

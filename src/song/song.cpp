@@ -381,8 +381,15 @@ bool song::doesMyFileExist()
     return toolBox::fileExists(fullFilenameWithPath(false));
 }
 
+namespace {
+quint64 g_numbersSet = 0;
+}
+
+quint64 song::numbersSet() { return g_numbersSet; }
+
 void song::setNum(int dNum, bool setOnly)
 {
+    ++g_numbersSet;
     m_num = dNum;
     if (setOnly || m_listNum == 0)
         return;

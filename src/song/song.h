@@ -143,6 +143,10 @@ public:
     bool doesMyFileExist();
 
     void setNum(int dNum, bool setOnly);
+    // How many times a song took its number in a list since the start: a booking of the player
+    // or disc list numbers each of its songs, a move each song it shifts (tests: a step that
+    // books or moves song by song numbers some songs * songs / 2).
+    static quint64 numbersSet();
     // Offline unless its copy (copy folder and copy name) exists and is this song's: the
     // song's own file, or a file of the song's size.
     void guessOffline();

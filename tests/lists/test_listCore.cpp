@@ -19,7 +19,6 @@
 #include "lists/listView.h"
 #include "lists/songList.h"
 #include "platform/sortedList.h"
-#include "support/loopMeter.h"
 #include <chrono>
 #include <functional>
 #include <random>
@@ -708,7 +707,8 @@ TYPED_TEST(ReorderCore, AGroupingLeavesTheOrderOfItsMovesOneByOne)
 }
 
 // A shuffle or a grouping of a long list costs about what one move of a song over the whole list
-// costs, not one such move for every song.
+// costs, not one such move for every song: its songs take their numbers a few times, not some
+// thousand times each.
 TYPED_TEST(ReorderCore, AShuffleOrAGroupingCostsAboutOneMoveOfTheWholeList)
 {
     using L = TypeParam;
@@ -719,16 +719,17 @@ TYPED_TEST(ReorderCore, AShuffleOrAGroupingCostsAboutOneMoveOfTheWholeList)
     });
     for (int i = 1; i <= n; ++i)
         L::item(i)->genre(i % 3 ? "Rock" : "Jazz");
-    double start = threadCpuSeconds();
-    L::drop(1, 0); // the first song to the end: every song moves up
-    const double oneMove = threadCpuSeconds() - start;
-    start = threadCpuSeconds();
-    L::shuffle();
-    const double shuffle = threadCpuSeconds() - start;
-    start = threadCpuSeconds();
-    L::group("genre");
-    const double group = threadCpuSeconds() - start;
+    const auto numbersSetBy = [](const std::function<void()>& step) {
+        const quint64 before = song::numbersSet();
+        step();
+        return song::numbersSet() - before;
+    };
+    const quint64 oneMove = numbersSetBy([] { L::drop(1, 0); }); // the first song to the end: every song moves up
+    EXPECT_GE(oneMove, quint64(n));
+    const quint64 shuffle = numbersSetBy([] { L::shuffle(); });
+    const quint64 group = numbersSetBy([] { L::group("genre"); });
     // Song by song, each would cost some thousand moves.
-    EXPECT_LT(shuffle, 40 * oneMove + 0.05) << shuffle << " s against " << oneMove << " s for one move";
-    EXPECT_LT(group, 40 * oneMove + 0.05) << group << " s against " << oneMove << " s for one move";
+   
+    EXPECT_LT(shuffle, 4 * oneMove) << shuffle << " numbers set, " << oneMove << " for one move";
+    EXPECT_LT(group, 4 * oneMove) << group << " numbers set, " << oneMove << " for one move";
 }

@@ -189,7 +189,8 @@ TEST_F(DiscBooking, ABookingStartsAgainWhenTheListOrTheDiscChangesMeanwhile)
 // Clearing the list (two songs checkmarked, which go together when the later one's turn comes)
 // and dragging a checkmarked group to the top leave the list, its booking, the trash and the
 // status line as doing it song by song (each booking the list again) leaves them, also when
-// the disc's size changes while the window answers during the clearing; each costs about one booking of the list.
+// the disc's size changes while the window answers during the clearing; each costs about one booking of the list
+// (its songs take their numbers a few times, not once for every song).
 // Each command's outcome, the clearing's while the disc's size changes, and each command's cost
 // are tests of their own, so that none runs long on a busy machine.
 class ClearAndGroup : public DiscBooking, public ::testing::WithParamInterface<int> {};
@@ -234,9 +235,9 @@ TEST_P(ClearAndGroup, BookTheListOnceNotForEverySong)
         trashMan::reset();
         fill(songs);
         prepare(songs);
-        double start = threadCpuSeconds();
+        quint64 before = song::numbersSet();
         mixDiscMan::reallocateSongs();
-        const double booked = threadCpuSeconds() - start;
+        const quint64 booked = song::numbersSet() - before;
         bool changed = false;
         SlowTurns turns(0, [&](int turn) {
             if (sizeChanges && !changed && turn >= 10) {
@@ -244,9 +245,9 @@ TEST_P(ClearAndGroup, BookTheListOnceNotForEverySong)
                 changed = true;
             }
         });
-        start = threadCpuSeconds();
+        before = song::numbersSet();
         command(songs);
-        const double cpu = threadCpuSeconds() - start;
+        const quint64 numbered = song::numbersSet() - before;
         QStringList out = booking();
         for (int k = 1; k <= trashMan::getCount(); ++k) {
             const songPtr s = trashMan::entry(k);
@@ -257,7 +258,7 @@ TEST_P(ClearAndGroup, BookTheListOnceNotForEverySong)
                        .arg(s->deleteFile() ? " delete" : "");
         }
         out << frmMain::get()->lbStatus->text();
-        return std::tuple{text(out), cpu, booked};
+        return std::tuple{text(out), numbered, booked};
     };
     // 0 to 2: the outcome of the clearing, of the clearing while the disc's size changes, and of
     // the group (a group moves in one pass: the window answers only in the booking after it, whose
@@ -270,8 +271,9 @@ TEST_P(ClearAndGroup, BookTheListOnceNotForEverySong)
         const std::string expected = std::get<0>(run(300, sizeChanges, c.prepare, c.oneByOne));
         EXPECT_EQ(std::get<0>(run(300, sizeChanges, c.prepare, c.command)), expected);
     } else {
-        const auto [got, cpu, booked] = run(2000, false, c.prepare, c.command);
-        EXPECT_LT(cpu, 25 * booked + 0.05) << c.name << ": " << cpu << " s against " << booked << " s for one booking";
+        const auto [got, numbered, booked] = run(2000, false, c.prepare, c.command);
+       
+        EXPECT_LT(numbered, 4 * booked) << c.name << ": " << numbered << " numbers set, " << booked << " for one booking";
     }
 }
 

@@ -31,7 +31,6 @@
 #include "support/fileHold.h"
 #include "support/otherProcess.h"
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -866,25 +865,33 @@ TEST_F(MixTest, TheBurnerIsCheckedWhenABurnStartsNotAtStartUp)
 
 TEST_F(MixTest, ABurnWaitsAsleepAndTheWindowAnswersMeanwhile)
 {
-    // A burner that takes three seconds, run by the real command processor on the real clock.
+    // A burner that takes three seconds, run by the real command processor on the real clock;
+    // it leaves a file once it has slept.
     frmSettings* f = frmSettings::get();
     f->chkShowBat->setChecked(false);
-    f->setPluginScript(2, "sleep 3");
+    const QString slept = tmp("slept.txt");
+    f->setPluginScript(2, "sleep 3\r\necho slept> \"" + win(slept) + "\"");
     mixDiscMan::setAudioDisc(true);
     add("a", 1, win(tmp("src")));
-    LoopMeter meter(100);
-    QElapsedTimer wall;
-    wall.start();
+    // Turns of the loop while the burner still sleeps.
+    int turnsWhileBurning = 0;
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (!QFile::exists(slept))
+            ++turnsWhileBurning;
+    });
+    during.start(100);
+    const LoopPasses loop;
     mixDiscMan::burnCD();
-    const double seconds = wall.elapsed() / 1000.0;
+    during.stop();
     EXPECT_EQ(status(), "Done burning CD");
-    EXPECT_GE(seconds, 3.0); // it waited for the burner
-    // Asleep: the whole burn costs the thread 0.1 to 0.2 s of CPU; a wait that spins costs it
-    // the three seconds.
-    EXPECT_LT(meter.cpuSeconds(), 1.0) << meter.cpuSeconds() << " s of CPU over a wait of " << seconds << " s";
-    // Answering: the message loop turned all along, some thirty-five times; a wait that
-    // blocked would let it turn once, at the end.
-    EXPECT_GE(meter.turns(), 5) << "the window's timer did not fire while the burn ran";
+    EXPECT_TRUE(QFile::exists(slept)); // it waited for the burner
+    // Asleep: the loop looked for events a few times for each timer it woke for (a few hundred
+    // over the burn); a wait that spins looks thousands of times a second.
+    EXPECT_LT(loop.passes(), 1500) << "the wait spun";
+    // Answering: the loop turned all along, some thirty times; a wait that blocked would let it
+    // turn once, at the end.
+    EXPECT_GE(turnsWhileBurning, 5) << "the window's timer did not fire while the burn ran";
 }
 
 // What the burner ended with decides what the user is told: a burner that is missing or fails

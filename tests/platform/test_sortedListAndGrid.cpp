@@ -1,6 +1,5 @@
 #include "platform/FlexGrid.h"
 #include "platform/sortedList.h"
-#include "support/loopMeter.h"
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -179,27 +178,25 @@ TEST(NumberedSort, KeysAtAndBeyondTheEndsOfItsBlocksSortAsTheSortedListSortsThem
     EXPECT_GE(turns, 4);
 }
 
-// A key once added stays where it is: every part of keys added costs the CPU the others do, however
-// many came before. (Kept in one block grown as it filled, each growth copied every key added
-// before it within one part.)
-TEST(NumberedSort, EachPartOfLongKeysAddedCostsWhatTheOthersDo)
+// A key once added stays where it is: every part of keys added copies its own keys, however many
+// came before. (Kept in one block grown as it filled, each growth copied every key added before
+// it within one part.)
+TEST(NumberedSort, EachPartOfLongKeysAddedCopiesOnlyItsOwnKeys)
 {
     const int parts = 24;
     const QString prefix(1000, QLatin1Char('p'));
     NumberedSort sort;
     sort.reserve(parts * NumberedSort::kPart);
-    std::vector<double> cpu;
     int number = 0;
     for (int part = 0; part < parts; ++part) {
-        const double start = threadCpuSeconds();
-        for (int i = 0; i < NumberedSort::kPart; ++i, ++number)
+        const qint64 before = sort.unitsCopied();
+        qint64 own = 0;
+        for (int i = 0; i < NumberedSort::kPart; ++i, ++number) {
             sort.add(prefix, number);
-        cpu.push_back(threadCpuSeconds() - start);
+            own += prefix.size() + 1 + QString::number(number).size(); // "key|number"
+        }
+        EXPECT_EQ(sort.unitsCopied() - before, own) << "part " << part;
     }
-    std::vector<double> sorted = cpu;
-    std::sort(sorted.begin(), sorted.end());
-    const double median = sorted[sorted.size() / 2];
-    EXPECT_LE(sorted.back(), 3 * median + 0.004) << "most " << sorted.back() << " s, median " << median << " s";
     int turns = 0;
     EXPECT_TRUE(sort.releaseInParts([&turns] { return ++turns > 0; }));
     // Some 100 MB of keys, at most 2 MB at a time.

@@ -3,7 +3,6 @@
 // list holds already.
 #include "playertest.h"
 #include "lists/songList.h"
-#include "support/loopMeter.h"
 
 namespace {
 
@@ -78,27 +77,35 @@ TEST_F(AddRun, SongsAreRefusedAndNotedAsWhenCheckedOneByOne)
     EXPECT_TRUE(oneByOne.contains("c1: "));
 }
 
-// Adding 2,000 songs in a run to a list of 8,000 costs about what adding them to an empty list
-// costs: each is looked up, not compared with every listed song.
+// Adding 2,000 songs in a run to a list of 8,000 costs what adding them to an empty list costs:
+// each is looked up in the run's tables, not compared with every listed song (no walk along the
+// list), and only the songs added take numbers.
 TEST_F(AddRun, AnAddCostsTheSameWhateverTheListHolds)
 {
     mp3man::setDevicesForTests({"Standard"}, {});
     mp3man::setDeviceSpaceForTests(1, 1e12);
+    struct Cost {
+        quint64 walks, numbers;
+    };
     const auto addSongs = [](int from, int to) {
         const addRun run;
-        const double start = threadCpuSeconds();
+        const Cost before{songList<song>::walks(), song::numbersSet()};
         for (int i = from; i <= to; ++i) {
             song s = songOf(QString("id%1").arg(i), QString("song %1").arg(i), 1000 + i);
             mp3man::addSong(s, "t", true);
         }
-        return threadCpuSeconds() - start;
+        return Cost{songList<song>::walks() - before.walks, song::numbersSet() - before.numbers};
     };
-    const double empty = addSongs(1, 2000);
+    const Cost empty = addSongs(1, 2000);
     mp3man::clearSongs();
     addSongs(1, 8000);
-    const double full = addSongs(8001, 10000);
+    const Cost full = addSongs(8001, 10000);
     EXPECT_EQ(mp3man::getSongCount(), 10000);
-    EXPECT_LT(full, 3 * empty + 0.05) << full << " s against " << empty << " s into an empty list";
+   
+    EXPECT_EQ(full.walks, 0u);
+    EXPECT_EQ(empty.walks, 0u);
+    EXPECT_EQ(full.numbers, empty.numbers);
+    EXPECT_LE(full.numbers, 2000u * 2);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "playertest.h"
 #include "core/toolBox.h"
+#include "lists/songList.h"
 #include "platform/FlexGrid.h"
 #include "platform/drives.h"
 #include "platform/fs.h"
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QTimer>
 #include <algorithm>
-#include <ctime>
 
 using namespace dialogs;
 
@@ -145,32 +145,22 @@ TEST_F(Exploring, ExploringAManyFilePlayerLetsTheWindowAnswerEverySoOften)
 }
 
 // Each song the exploration adds is checked against what the list holds through tables, not
-// against every listed song: twelve times the files cost about twelve times the CPU, not a
-// hundred and forty-four.
+// against every listed song (no walk along the list), and the list is booked as a whole a few
+// times, not once for every song: its songs take their numbers a few times over, not some
+// files * files / 2 times.
 TEST_F(Exploring, AnExplorationsCostGrowsWithTheFilesNotTheirSquare)
 {
-    const auto cpuSeconds = [] {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-    };
-    const auto explore = [&](int files) {
-        QDir(playerDir()).removeRecursively();
-        QDir().mkpath(playerDir());
-        for (int i = 1; i <= files; ++i)
-            writeFile(playerDir() + QString("/song %1.mp3").arg(i, 5, 10, QChar('0')), QByteArray::number(i));
-        mp3man::clearSongs();
-        mp3man::setDevicesForTests({"Standard"}, {});
-        const double start = cpuSeconds();
-        mp3man::exploreDevice(1);
-        const double used = cpuSeconds() - start;
-        EXPECT_EQ(mp3man::getSongCount(), files);
-        return used;
-    };
-    explore(100); // the first run's own costs (the listing command's first start) out of the way
-    const double small = explore(500);
-    const double large = explore(6000);
-    EXPECT_LT(large, 36 * std::max(small, 0.002)) << "500 files: " << small << " s, 6,000 files: " << large << " s";
+    const int files = 3000;
+    for (int i = 1; i <= files; ++i)
+        writeFile(playerDir() + QString("/song %1.mp3").arg(i, 5, 10, QChar('0')), QByteArray::number(i));
+    mp3man::clearSongs();
+    mp3man::setDevicesForTests({"Standard"}, {});
+    const quint64 walks = songList<song>::walks(), numbers = song::numbersSet();
+    mp3man::exploreDevice(1);
+    EXPECT_EQ(mp3man::getSongCount(), files);
+    EXPECT_EQ(songList<song>::walks() - walks, 0u);
+   
+    EXPECT_LT(song::numbersSet() - numbers, quint64(4) * files);
     mp3man::clearSongs();
 }
 

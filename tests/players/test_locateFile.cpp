@@ -4,7 +4,6 @@
 #include "platform/ui.h"
 #include "players/frmFindFile.h"
 #include "song/song.h"
-#include <QElapsedTimer>
 
 namespace {
 
@@ -100,19 +99,23 @@ TEST_F(LocateFile, TheWaitSleepsAndTheWindowAnswersMeanwhile)
     // finds it, on the real clock.
     song s;
     s.init(1, 200, "late.mp3", "late.mp3", win(tmp("music")), false, "VOL", "");
-    QTimer::singleShot(3000, [this] { writeFile(tmp("music/late.mp3"), QByteArray(200, 'x')); });
+    bool shownWhenWritten = false;
+    QTimer::singleShot(3000, [this, &shownWhenWritten] {
+        shownWhenWritten = frmFindFile::get()->isVisible();
+        writeFile(tmp("music/late.mp3"), QByteArray(200, 'x'));
+    });
     LoopMeter meter(100);
-    QElapsedTimer wall;
-    wall.start();
+    const LoopPasses loop;
     QString folder;
     const bool found = frmFindFile::askForSongFolder(s, folder);
-    const double seconds = wall.elapsed() / 1000.0;
     EXPECT_TRUE(found);
     EXPECT_EQ(folder.toLower().toStdString(), win(tmp("music")).toLower().toStdString());
     EXPECT_FALSE(frmFindFile::get()->isVisible());
-    EXPECT_GE(seconds, 2.5); // it waited for the file
-    // Asleep: little CPU (about 0.03 s idle), and the loop turned all along (about 30 turns idle).
-    EXPECT_LT(meter.cpuSeconds(), 0.5) << meter.cpuSeconds() << " s of CPU over a wait of " << seconds << " s";
+    EXPECT_TRUE(shownWhenWritten); // it waited for the file
+    // Asleep: the loop looked for events a few times for each timer it woke for (a few hundred
+    // over the wait); a wait that spins looks thousands of times a second. Answering: the loop
+    // turned all along (about 30 turns of the meter's timer).
+    EXPECT_LT(loop.passes(), 1500) << "the wait spun";
     EXPECT_GE(meter.turns(), 5) << "the window did not answer while it waited";
 }
 

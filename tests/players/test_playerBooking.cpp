@@ -168,16 +168,17 @@ TEST_F(PlayerBooking, ABookingStartsAgainWhenTheListOrAPlayerChangesMeanwhile)
 // Emptying the list trashes the songs the last first, each booked as the list stood when it
 // went, as trashing them one by one (each booking the list again) leaves them; also when the
 // booking was out of date (a player grew) and when a player's room changes while the window
-// answers. The list is booked a few times, not once for every song.
+// answers. The list is booked a few times, not once for every song: its songs take their numbers
+// some few times the list's length, not the list's length for every song.
 TEST_F(PlayerBooking, EmptyingTheListBooksItOnceNotForEverySong)
 {
     const auto run = [this](int songs, bool roomChanges, const std::function<void()>& empty) {
         mp3man::clearSongs();
         trashMan::reset();
         fill(songs);
-        const double start = threadCpuSeconds();
+        quint64 before = song::numbersSet();
         mp3man::reallocateSongs();
-        const double booking = threadCpuSeconds() - start;
+        const quint64 booking = song::numbersSet() - before;
         mp3man::setDeviceSpaceForTests(1, mp3man::getDevice(1).capacity * 1.5);
         bool changed = false;
         SlowTurns turns(0, [&](int) {
@@ -186,12 +187,12 @@ TEST_F(PlayerBooking, EmptyingTheListBooksItOnceNotForEverySong)
                 changed = true;
             }
         });
-        const double before = threadCpuSeconds();
+        before = song::numbersSet();
         empty();
-        const double cpu = threadCpuSeconds() - before;
+        const quint64 numbered = song::numbersSet() - before;
         EXPECT_EQ(mp3man::getSongCount(), 0);
         EXPECT_EQ(changed, roomChanges);
-        return std::tuple{outcome(), cpu, booking};
+        return std::tuple{outcome(), numbered, booking};
     };
     const auto oneByOne = [] {
         while (mp3man::getSongCount() > 0) {
@@ -205,12 +206,15 @@ TEST_F(PlayerBooking, EmptyingTheListBooksItOnceNotForEverySong)
         const QString expected = std::get<0>(run(300, roomChanges, oneByOne));
         EXPECT_EQ(std::get<0>(run(300, roomChanges, empty)).toStdString(), expected.toStdString());
     }
-    const auto [got, cpu, booking] = run(2000, false, empty);
-    EXPECT_LT(cpu, 25 * booking + 0.05) << cpu << " s against " << booking << " s for one booking";
+    const auto [got, numbered, booking] = run(2000, false, empty);
+    EXPECT_EQ(booking, 2000u);
+   
+    EXPECT_LT(numbered, 3 * booking) << numbered << " numbers set, " << booking << " for one booking";
 }
 
 // A checkmarked group dragged to the top takes the order, booking and status line that moving
-// its songs one by one (each booking the list again) leaves, and costs about one booking.
+// its songs one by one (each booking the list again) leaves, and costs about one booking: its songs
+// take their numbers a few times, not once for each song moved.
 TEST_F(PlayerBooking, AGroupMovedBooksTheListOnceAfterItsLastSong)
 {
     const auto run = [this](int songs, bool oneByOne) {
@@ -222,25 +226,26 @@ TEST_F(PlayerBooking, AGroupMovedBooksTheListOnceAfterItsLastSong)
             mp3man::getSongReference(n)->setChecked("true");
             ids << mp3man::getSongReference(n)->IDnum();
         }
-        double start = threadCpuSeconds();
+        quint64 before = song::numbersSet();
         mp3man::reallocateSongs();
-        const double booking = threadCpuSeconds() - start;
-        start = threadCpuSeconds();
+        const quint64 booking = song::numbersSet() - before;
+        before = song::numbersSet();
         if (oneByOne) {
             for (int k = 0; k < ids.size(); ++k)
                 mp3man::moveSongWithinList(mp3man::getSongNumByID(ids[k]), k + 1, true);
         } else {
             mp3man::moveSong(first + 10, 1);
         }
-        const double cpu = threadCpuSeconds() - start;
-        return std::tuple{outcome(), cpu, booking};
+        const quint64 numbered = song::numbersSet() - before;
+        return std::tuple{outcome(), numbered, booking};
     };
     const QString expected = std::get<0>(run(300, true));
     const QString got = std::get<0>(run(300, false));
     EXPECT_EQ(got.toStdString(), expected.toStdString());
     EXPECT_TRUE(got.startsWith("1 s76 "));
-    const auto [big, cpu, booking] = run(2000, false);
-    EXPECT_LT(cpu, 25 * booking + 0.05) << cpu << " s against " << booking << " s for one booking";
+    const auto [big, numbered, booking] = run(2000, false);
+   
+    EXPECT_LT(numbered, 4 * booking) << numbered << " numbers set, " << booking << " for one booking";
 }
 
 // A checkmarked group dropped anywhere (above, inside itself, below, past either end, on a
@@ -299,23 +304,27 @@ TEST_P(GroupDrops, AnywhereLeaveWhatMovingTheSongsOneByOneLeaves)
 INSTANTIATE_TEST_SUITE_P(Halves, GroupDrops, ::testing::Range(0, GroupDrops::kParts));
 
 // A group of 3,000 of 4,000 songs moves in one pass: the window answers only as the one booking
-// after it does, and the move costs a few bookings, not a look along the list for every song.
+// after it does, and the move costs a few bookings (its songs take their numbers a few times), not
+// a move along the list for every song, nor a walk of it to find each.
 TEST_F(PlayerBooking, ALargeGroupMovesInOnePassAndOneBooking)
 {
     fill(4000);
     for (int n = 501; n <= 3500; ++n)
         mp3man::getSongReference(n)->setChecked("true");
-    double start = threadCpuSeconds();
+    quint64 before = song::numbersSet();
     mp3man::reallocateSongs();
-    const double booking = threadCpuSeconds() - start;
+    const quint64 booking = song::numbersSet() - before;
     const QString last = mp3man::getSongReference(3500)->IDnum();
     SlowTurns turns(0);
-    start = threadCpuSeconds();
+    before = song::numbersSet();
+    const quint64 walks = songList<song>::walks();
     mp3man::moveSong(1000, 1);
-    const double cpu = threadCpuSeconds() - start;
+    const quint64 numbered = song::numbersSet() - before;
+   
+    EXPECT_EQ(songList<song>::walks(), walks);
     EXPECT_EQ(mp3man::getSongNumByID(last), 3000);
     EXPECT_LT(turns.turns(), 300);
-    EXPECT_LT(cpu, 4 * booking + 0.05) << cpu << " s against " << booking << " s for one booking";
+    EXPECT_LT(numbered, 4 * booking) << numbered << " numbers set, " << booking << " for one booking";
 }
 
 // A song's copy is named at each booking as a song added afresh at its place would be: a group

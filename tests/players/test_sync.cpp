@@ -10,7 +10,6 @@
 #include "platform/ui.h"
 #include "support/fileHold.h"
 #include "support/fullDisk.h"
-#include "support/loopMeter.h"
 #include "support/soundServer.h"
 #include "app/mainModule.h"
 #include <QApplication>
@@ -734,7 +733,8 @@ TEST_F(Mp3Sync, AnIndexThatCannotBeWrittenFailsTheSync)
 // songs from the first left off on; one booked before its player grew, its last song, and then
 // those a booking with the room now leaves off; one with a song left off in its middle, that
 // song. The list is booked again for the first song that goes and once after the last, not once
-// for every song: the sync costs a few bookings of the list, not some hundreds.
+// for every song: the sync costs a few bookings of the list, not some hundreds (its songs take their
+// numbers a few times over, not once for every song that goes).
 TEST_F(Mp3Sync, SongsThatFitOnNoPlayerLeaveTheListTheLastFirst)
 {
     const auto range = [](int from, int to) {
@@ -773,13 +773,13 @@ TEST_F(Mp3Sync, SongsThatFitOnNoPlayerLeaveTheListTheLastFirst)
             s.title("s" + QString::number(i));
             mp3man::addSong(s, "f", true);
         }
-        double start = threadCpuSeconds();
+        quint64 before = song::numbersSet();
         mp3man::reallocateSongs();
-        const double booking = threadCpuSeconds() - start;
+        const quint64 booking = song::numbersSet() - before;
         c.before();
-        start = threadCpuSeconds();
+        before = song::numbersSet();
         mp3man::syncMP3();
-        const double sync = threadCpuSeconds() - start;
+        const quint64 sync = song::numbersSet() - before;
         EXPECT_EQ(status(), "Songs copied to MP3 Player");
         QStringList trashed, reported;
         for (int k = 1; k <= trashMan::getCount(); ++k)
@@ -793,7 +793,8 @@ TEST_F(Mp3Sync, SongsThatFitOnNoPlayerLeaveTheListTheLastFirst)
         const QStringList booked = placement();
         mp3man::reallocateSongs();
         EXPECT_EQ(booked.join(" ").toStdString(), placement().join(" ").toStdString());
-        EXPECT_LT(sync, 25 * booking + 0.05) << sync << " s against " << booking << " s for one booking";
+       
+        EXPECT_LT(sync, 5 * booking) << sync << " numbers set, " << booking << " for one booking";
     }
 }
 

@@ -1,4 +1,5 @@
 #include "loopMeter.h"
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
@@ -71,3 +72,11 @@ SlowTurns::SlowTurns(int slow, std::function<void(int turn)> at)
     m_timer.start(0);
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
 }
+
+LoopPasses::LoopPasses()
+{
+    if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance())
+        m_awake = QObject::connect(d, &QAbstractEventDispatcher::awake, [this] { ++m_passes; });
+}
+
+LoopPasses::~LoopPasses() { QObject::disconnect(m_awake); }

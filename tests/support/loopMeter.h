@@ -60,3 +60,19 @@ private:
     QTimer m_timer;
     int m_turns = 0;
 };
+
+// Counts the passes the event loop of the thread that makes it runs, from its making to its end:
+// each time the loop looks for events, whether or not it then sleeps till one comes. A wait that
+// sleeps makes a few passes for each timer it wakes for; one that spins makes thousands a second.
+class LoopPasses {
+public:
+    LoopPasses();
+    ~LoopPasses();
+    LoopPasses(const LoopPasses&) = delete;
+    LoopPasses& operator=(const LoopPasses&) = delete;
+    int passes() const { return m_passes; }
+
+private:
+    QMetaObject::Connection m_awake;
+    int m_passes = 0;
+};
