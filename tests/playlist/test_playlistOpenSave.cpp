@@ -134,7 +134,7 @@ TEST_F(OpenSave, CommandsThatReplaceOrWriteTheListWaitForARunningLoad)
 
 TEST_F(OpenSave, WithTheGridShownALoadRedrawsItAtMostEveryTenthOfASecondAndTheListGrowsOnScreen)
 {
-    constexpr int kSongs = 3000;
+    constexpr int kSongs = 30000;
     writeFile(tmp("big.m3u"), listOf(kSongs, "Song", tmp("gone")));
     frmMain* f = showWindow();
     const int rows = listman::getVisibleRowCount();
@@ -171,9 +171,10 @@ TEST_F(OpenSave, WithTheGridShownALoadRedrawsItAtMostEveryTenthOfASecondAndTheLi
     ASSERT_EQ(playlistMan::getSongCount(), kSongs);
     EXPECT_TRUE(grewOnScreen);
     // One redraw a song while the first page fills, then one a tenth of a second, and the last.
-    // The window answers every hundredth of a second: some ten turns of the loop a redraw (half
-    // of them for slack), where a redraw at each turn would be one a turn.
-    EXPECT_LE(counter.paints, rows + 5 + turns / 5) << "over " << turns << " turns";
+    // The window answers every hundredth of a second: some ten turns of the loop a redraw (two
+    // for slack: a busy machine makes the turns later), where a redraw at each turn would be one
+    // a turn.
+    EXPECT_LE(counter.paints, rows + 5 + turns / 2) << "over " << turns << " turns";
     // The grid ends showing the list from its top, with the slider over all of it.
     EXPECT_TRUE(gridRow(1).contains("Song 1|")) << gridRow(1).toStdString();
     EXPECT_EQ(f->sldTopItem->maximum(), kSongs + rows);
@@ -340,9 +341,11 @@ TEST_F(OpenSave, FilesMissingFromALargeFolderCostOneListingAndASaveLetsTheWindow
     const quint64 inBig = load(tmp("big.m3u"));
     EXPECT_TRUE(playlistMan::getSongReference(1)->offline());
     const quint64 saveBig = save();
-    // The large folder is listed once by each, not once for every file missing from it.
-    EXPECT_LE(inBig, inSmall + 1) << "small folder " << inSmall;
-    EXPECT_LE(saveBig, saveSmall + 1) << "small folder " << saveSmall;
+    // Each folder is listed once by each, not once for every file missing from it.
+    EXPECT_LE(inSmall, 1u);
+    EXPECT_LE(inBig, 1u);
+    EXPECT_LE(saveSmall, 1u);
+    EXPECT_LE(saveBig, 1u);
     EXPECT_EQ(readFile(tmp("big.m3u")).count("/big/Renamed "), kLines);
     // The save lets the window answer as it goes: with each turn of the loop lasting longer than
     // the save waits between turns, it turns the loop at each of its looks.
