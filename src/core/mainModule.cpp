@@ -51,6 +51,7 @@ bool g_inLog = false;
 bool g_startupUpdateCheck = false;
 int g_lastTip = 0;
 std::function<void(int)> g_fadeHook;
+quint64 g_fadeTicks = 0; // times a fade's timer has woken it
 QStringList g_genres;
 
 constexpr qint64 kDebugLogCap = 5 * 1024 * 1024;
@@ -195,6 +196,7 @@ private:
 
     void tick()
     {
+        ++g_fadeTicks;
         // A text put into the line by other means meanwhile (a progress count) is newer than the
         // message: it stays, in black, and the fade ends.
         if (m_label->text() != m_seen) {
@@ -609,6 +611,8 @@ void withdrawStatus(int first, int last)
 }
 
 bool statusFading() { return g_fade && g_fade->running(); }
+
+quint64 statusFadeTicks() { return g_fadeTicks; }
 
 void takeBackStatus(int serial)
 {

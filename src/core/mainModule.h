@@ -97,6 +97,8 @@ int statusSerial();
 void withdrawStatus(int first, int last);
 // True while a fade of the status bar runs.
 bool statusFading();
+// How many times the fades' timer has woken them (a fade sleeps between its looks at the clock).
+quint64 statusFadeTicks();
 // Takes back a message that told of something that has ended (a wait): when it is still the last
 // message given, the status line is emptied at once. The status log keeps it.
 void takeBackStatus(int serial);

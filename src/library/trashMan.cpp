@@ -28,6 +28,7 @@ namespace trashMan {
 namespace {
 std::vector<songPtr> g_trash{nullptr}; // slot 0 unused
 quint64 g_changes = 0;                 // every change of the trash's entries
+quint64 g_listSongsWalked = 0;         // songs of the lists walked to see which files they use
 bool g_yesToAll = false;
 bool g_noToAll = false;  // "No to all" within one clearing of a drive
 bool g_onDrive = false;  // deleteSongsOnDrive runs
@@ -188,6 +189,7 @@ private:
         const auto walk = [&](int (*count)(), songPtr (*at)(int), const char* list) {
             for (int n = 1; n <= count(); ++n) {
                 f(at(n), list);
+                ++g_listSongsWalked;
                 if (++walked % kLookEvery != 0 || msSinceEvents() < kTurnMs)
                     continue;
                 if (!inputHeld) {
@@ -378,6 +380,8 @@ bool deleteWithRetry(const QString& path)
 }
 
 int getCount() { return static_cast<int>(g_trash.size()) - 1; }
+
+quint64 listSongsWalked() { return g_listSongsWalked; }
 
 songPtr entry(int n) { return n >= 1 && n <= getCount() ? g_trash[static_cast<size_t>(n)] : nullptr; }
 

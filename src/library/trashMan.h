@@ -30,6 +30,10 @@ void emptyTrash();
 // Shows the trash window and deletes every entry whose folder lies on the drive.
 void deleteSongsOnDrive(const QString& letter);
 
+// How many songs of the four lists the trash's deletions have walked to learn which files the
+// lists still use (a deletion walks them once; Empty Trash once for all its files).
+quint64 listSongsWalked();
+
 // Empties the trash and forgets the run's answers (program start; tests).
 void reset();
 

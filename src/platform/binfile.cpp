@@ -2,6 +2,7 @@
 #include "platform/drives.h"
 #include "platform/fs.h"
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -214,6 +215,13 @@ void FileSource::readInto(qint64 offset, qint64 count, QByteArray& out)
     out.resize(preadAll(out.data(), offset, count));
 }
 
+namespace {
+// Added to by readers on any thread.
+std::atomic<quint64> g_bytesRead{0};
+}
+
+quint64 bytesReadFromFiles() { return g_bytesRead.load(std::memory_order_relaxed); }
+
 // Up to count bytes at offset into `to`; how many were read.
 qint64 FileSource::preadAll(char* to, qint64 offset, qint64 count)
 {
@@ -226,6 +234,7 @@ qint64 FileSource::preadAll(char* to, qint64 offset, qint64 count)
             break;
         got += n;
     }
+    g_bytesRead.fetch_add(static_cast<quint64>(got), std::memory_order_relaxed);
     return got;
 }
 

@@ -92,6 +92,10 @@ private:
     bool m_tailRead = false;
 };
 
+// Bytes every FileSource has read from its file since the start (tests: a reader that must not
+// walk a whole file counts what it took).
+quint64 bytesReadFromFiles();
+
 // Reads a source byte by byte through a window of whole blocks, for scans.
 class Scanner {
 public:

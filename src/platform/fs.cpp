@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QStringBuilder>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <future>
@@ -98,6 +99,9 @@ QString folderOf(const QString& hostPath)
     return slash < 0 ? QString(".") : slash == 0 ? QString("/") : hostPath.left(slash);
 }
 
+// Folders listed by entries() below, on any thread.
+std::atomic<quint64> g_foldersListed{0};
+
 // The entries of a folder (no "." or ".."), unsorted; false when it cannot be read. `keep` picks
 // them by name and what stat() says of them (`st` is null when it could not be looked at).
 bool entries(const QString& hostFolder, QStringList& out,
@@ -107,6 +111,7 @@ bool entries(const QString& hostFolder, QStringList& out,
     DIR* d = ::opendir(folder.constData());
     if (!d)
         return false;
+    g_foldersListed.fetch_add(1, std::memory_order_relaxed);
     while (const dirent* e = ::readdir(d)) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
             continue;
@@ -1377,6 +1382,8 @@ bool copy(const QString& from, const QString& to, bool overwrite)
 }
 
 void keepFolderIndexes() { g_keepIndexes = true; }
+
+quint64 foldersListed() { return g_foldersListed.load(std::memory_order_relaxed); }
 
 namespace {
 

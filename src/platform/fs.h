@@ -24,6 +24,9 @@ QString host(const QString& windowsPath);
 // where thousands of copies into one folder would otherwise list it for each.
 void keepFolderIndexes();
 
+// How many times this process has listed a folder's names, since its start.
+quint64 foldersListed();
+
 // While one lives, host() lists each folder it has to search at most once and keeps what it
 // found (and look() each folder it looks at): a load or save that looks up thousands of files of one folder lists it once, not once a
 // file. A listing kept shows the folder as it was; so one lives no longer than the run that made

@@ -1612,8 +1612,6 @@ QByteArray playlistText(const QString& file, std::vector<SongLines>* where)
         out.writeLine(line);
     {
         fs::FolderListings listings;
-        QElapsedTimer sinceEvents;
-        sinceEvents.start();
         // A path line as its file wrote it goes back while it names the same file from here.
         const auto namesFile = [&file](const QString& written, const QString& path) {
             return entryPath(written, file) == path || entryPath(written.trimmed(), file) == path;
@@ -1634,10 +1632,9 @@ QByteArray playlistText(const QString& file, std::vector<SongLines>* where)
             songs[i]->saveToM3U(out, namesFile, listsForm);
             if (where)
                 where->push_back({start, out.bytes().size(), songs[i]});
-            if (sinceEvents.elapsed() >= songList<song>::kSortTurnMs) {
+            // The window answers at the pace of the steps before (see msSinceEvents).
+            if (msSinceEvents() >= songList<song>::kSortTurnMs)
                 listings.outside(doEvents);
-                sinceEvents.restart();
-            }
         }
     }
     for (const QString& line : tail)

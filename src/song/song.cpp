@@ -83,7 +83,11 @@ textIn::textIn(QByteArray bytes) : m_bytes(std::move(bytes))
 namespace {
 // The bytes a reader of a file reads at a time.
 constexpr qsizetype kTextBlock = qsizetype(256) << 10;
+// Bytes looked at for line ends and checked as UTF-8 by every textIn.
+quint64 g_textBytesLookedAt = 0;
 }
+
+quint64 textIn::bytesLookedAt() { return g_textBytesLookedAt; }
 
 textIn::textIn(fs::BlockReader& file) : m_file(&file)
 {
@@ -102,6 +106,7 @@ void textIn::noteValidity(qsizetype from)
     if (m_file && whole > least) {
         const char* d = m_bytes.constData();
         const size_t n = static_cast<size_t>(whole - least);
+        g_textBytesLookedAt += n;
         const char* lf = static_cast<const char*>(memrchr(d + least, '\n', n));
         const char* cr = static_cast<const char*>(memrchr(d + least, '\r', n));
         const char* end = !lf ? cr : !cr ? lf : std::max(lf, cr); // null when neither is there
@@ -109,6 +114,7 @@ void textIn::noteValidity(qsizetype from)
     }
     if (whole <= m_checked)
         return;
+    g_textBytesLookedAt += static_cast<quint64>(whole - m_checked);
     m_ansi = m_ansi || !QByteArrayView(m_bytes).sliced(m_checked, whole - m_checked).isValidUtf8();
     m_checked = whole;
 }
@@ -200,7 +206,9 @@ QByteArrayView textIn::readLineBytes()
     for (;;) {
         const qsizetype n = m_bytes.size();
         const char* d = m_bytes.constData();
+        const qsizetype from = end;
         end = lineEnd(d, end, n);
+        g_textBytesLookedAt += static_cast<quint64>(end - from);
         // A line is whole at its line end, but a CR at the end of the block may be followed by LF.
         if (end < n - 1 || (end == n - 1 && d[end] == '\n') || !m_file)
             break;

@@ -73,6 +73,9 @@ public:
             m_pos = m_lineStart;
     }
     QString decode(QByteArrayView bytes) const;
+    // Bytes every reader has looked at since the start, for line ends and as UTF-8 (tests: reading
+    // a file a block at a time looks at each byte a few times, not again at each block).
+    static quint64 bytesLookedAt();
 
 private:
     // Reads the next block of the file after the bytes not read yet; false at its end.

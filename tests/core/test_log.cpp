@@ -9,11 +9,12 @@
 #include "platform/textfile.h"
 #include "support/fullDisk.h"
 #include "support/looks.h"
-#include "support/loopMeter.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QElapsedTimer>
 #include <QSlider>
 #include <QStringEncoder>
@@ -317,16 +318,18 @@ TEST_F(Status, AFadeRunsOnItsTimerAfterTheCallAndTheLastMessageStays)
     EXPECT_FALSE(ranInside) << "the program ran inside the status call";
     EXPECT_EQ(lb->text().toStdString(), "old");
     // A second message while the first fades: the one given last is the one shown.
-    const double cpuBefore = processCpuSeconds();
+    const quint64 ticksBefore = mainModule::statusFadeTicks();
     mainModule::setStatus("second", true);
     QElapsedTimer waited;
     waited.start();
     while (!(lb->text() == "second" && lb->palette().color(QPalette::WindowText) == QColor(5, 5, 5)) &&
            waited.elapsed() < 20000)
         waitEvents(10);
-    const double cpu = processCpuSeconds() - cpuBefore, seconds = waited.elapsed() / 1000.0;
-    // The fade sleeps between its greys (about 3 % of the time, with the look above).
-    EXPECT_LT(cpu, 0.25 * seconds) << cpu << " s of CPU over a fade of " << seconds << " s";
+    // The fade sleeps between its looks at the clock: its timer wakes it each millisecond, and
+    // the clock shows another value at least every 10 ms, some 10 wakes a grey. Each of its 52
+    // greys would take thousands of wakes were it to spin.
+    const quint64 ticks = mainModule::statusFadeTicks() - ticksBefore;
+    EXPECT_LE(ticks, 52u * 30) << ticks << " wakes over a fade of " << waited.elapsed() << " ms";
     EXPECT_EQ(lb->palette().color(QPalette::WindowText), QColor(5, 5, 5));
     EXPECT_EQ(shown, QStringList({"old", "second"}));
     // Both are in the status log, in order.
@@ -424,35 +427,40 @@ TEST_F(Status, MessagesSaidAtOneTimeAreLoggedAsOneByOne)
 }
 
 // What is said while the status log's window is hidden is in its box once it shows, as in a box
-// that saw each message come; while hidden, the messages cost no layout of the box.
+// that saw each message come; while hidden, the messages cost no layout of the box: it is not
+// changed until it shows.
 TEST_F(Status, MessagesSaidWhileTheLogIsHiddenAreInItsBoxWhenItShows)
 {
     frmSettings::get()->chkNoDissolve->setChecked(true);
     frmLog* log = frmLog::get();
     const auto box = [log] { return log->txtLog->toPlainText().replace("\n", "\r\n"); };
-    // A scan's counts: 100 turns of 20 messages, the log emptied past 32,000 characters between them.
-    const auto say = [] {
-        const double start = threadCpuSeconds();
+    int boxChanges = 0;
+    const QMetaObject::Connection counting = QObject::connect(
+        log->txtLog->document(), &QTextDocument::contentsChanged, log, [&boxChanges] { ++boxChanges; });
+    // A scan's counts: 100 turns of 20 messages, the log emptied past 32,000 characters between
+    // them; the changes of the box they made.
+    const auto say = [&boxChanges] {
+        const int before = boxChanges;
         for (int turn = 0; turn < 100; ++turn) {
             QStringList said;
             for (int k = 0; k < 20; ++k)
                 said << QString::number(turn * 20 + k) + " scanned.  0 missing so far...";
             mainModule::setStatuses(said, false);
         }
-        return threadCpuSeconds() - start;
+        return boxChanges - before;
     };
     log->setText(QString());
     log->show();
-    const double shownCpu = say();
+    EXPECT_GE(say(), 100);
     const QString seenComing = box();
     EXPECT_EQ(seenComing, log->text());
     log->hide();
     log->setText(QString());
-    const double hiddenCpu = say();
+    EXPECT_EQ(say(), 0);
     log->show();
     EXPECT_EQ(box(), log->text());
     EXPECT_EQ(box(), seenComing);
-    EXPECT_LT(hiddenCpu * 3, shownCpu) << hiddenCpu << " " << shownCpu;
+    QObject::disconnect(counting);
     log->hide();
 }
 

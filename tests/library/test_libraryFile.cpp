@@ -5,7 +5,6 @@
 #include "song/song.h"
 #include "support/fixture.h"
 #include "core/frmSettings.h"
-#include "support/loopMeter.h"
 #include "support/fullDisk.h"
 #include "core/toolBox.h"
 #include "platform/runtime.h"
@@ -871,14 +870,12 @@ TEST_F(LibraryFileTest, ALineOfManyBlocksReadsAsInTheWholeFileAtAboutItsCost)
         EXPECT_TRUE(expected.contains(QString::fromLatin1(line)));
     }
 
-    // The cost, beside reading the file whole: the bytes read and the lines found in them. The
-    // least of a few runs of each: the first run of either may pay for memory new to the process.
-    // Idle, the two cost the same; a line looked at again from its start at each block costs
-    // some 60 times as much here, well past what a busy machine adds.
+    // The bytes looked at, beside reading the file whole: a line looked at again from its start
+    // at each block of a long line would be looked at some 128 times over here (256 blocks).
     writeFile(tmp("long.txt"), QByteArray(64 << 20, 'y') + "\r\nnext\r\n");
     const QString path = win(tmp("long.txt"));
-    const auto cost = [&path](bool whole) {
-        const double start = threadCpuSeconds();
+    const auto lookedAt = [&path](bool whole) {
+        const quint64 start = textIn::bytesLookedAt();
         qsizetype n = 0;
         fs::BlockReader file(path, fs::cap::kSongList);
         QByteArray bytes;
@@ -888,14 +885,11 @@ TEST_F(LibraryFileTest, ALineOfManyBlocksReadsAsInTheWholeFileAtAboutItsCost)
         while (!in.atEnd())
             n += in.readLineBytes().size();
         EXPECT_EQ(n, (64 << 20) + 4);
-        return threadCpuSeconds() - start;
+        return textIn::bytesLookedAt() - start;
     };
-    double wholeCpu = 1e9, blocksCpu = 1e9;
-    for (int run = 0; run < 5; ++run) {
-        wholeCpu = std::min(wholeCpu, cost(true));
-        blocksCpu = std::min(blocksCpu, cost(false));
-    }
-    EXPECT_LT(blocksCpu, 10 * wholeCpu + 0.02) << blocksCpu << " s against " << wholeCpu << " s";
+    const quint64 wholeBytes = lookedAt(true), blockBytes = lookedAt(false);
+    EXPECT_GE(wholeBytes, quint64(64) << 20);
+    EXPECT_LE(blockBytes, 4 * wholeBytes) << blockBytes << " bytes against " << wholeBytes;
 
     // Opened as a library, a record with a long title keeps it whole, and the next record follows.
     writeFile(tmp("long.vql"), "<ver>3.7.3</ver>\r\n<song>\r\n IDnum:1\r\n title:" + line +

@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QUrl>
-#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QTextDocument>
 #include <QTimer>
@@ -506,9 +505,9 @@ TEST_F(SyncAndCopies, ClosingTheWindowMidwayStillChecksTheLinksAndRedraws)
 
 // The sync's log holds every line it logged, in order (a song only when a file of its name is
 // there, then one line for the whole), while the box takes them in batches: at
-// most one edit of the box for every kLogShownMs the sync ran, and one more for the last lines,
-// rather than one edit (and layout) for each of its lines. Past 32000 characters the box starts
-// again.
+// most one edit of the box every kLogShownMs, a few between two turns of the window's loop, and
+// one more for the last lines, rather than one edit (and layout) for each of its lines. Past
+// 32000 characters the box starts again.
 TEST_F(SyncAndCopies, TheSyncLogHoldsEveryLineInOrderAndTheBoxTakesThemInBatches)
 {
     constexpr int kSongs = 400;
@@ -542,18 +541,24 @@ TEST_F(SyncAndCopies, TheSyncLogHoldsEveryLineInOrderAndTheBoxTakesThemInBatches
     openSongs(songs);
     frmLibrarySync* w = frmLibrarySync::get();
     w->show();
-    int edits = 0;
-    QObject::connect(w->txtLog->document(), &QTextDocument::contentsChange, w, [&edits] { ++edits; });
+    // The edits of the box, and the most of them between two turns of the event loop: the sync
+    // lets the window answer every 20 ms, twice the box's pace.
+    int edits = 0, sinceTurn = 0, mostBetweenTurns = 0;
+    QObject::connect(w->txtLog->document(), &QTextDocument::contentsChange, w, [&] {
+        ++edits;
+        mostBetweenTurns = std::max(mostBetweenTurns, ++sinceTurn);
+    });
+    QTimer turns;
+    QObject::connect(&turns, &QTimer::timeout, [&sinceTurn] { sinceTurn = 0; });
+    turns.start(0);
     int moves = 0;
     QObject::connect(w->pBar, &QProgressBar::valueChanged, w, [&moves] { ++moves; });
-    QElapsedTimer ran;
-    ran.start();
     libraryMan::syncLibrary(from);
-    const qint64 ms = ran.elapsed();
+    turns.stop();
     EXPECT_EQ(w->txtLog->toPlainText(), expected);
     EXPECT_EQ(at(4)->IDnum(), "o4");
     EXPECT_EQ(at(5)->IDnum(), "id5");
-    EXPECT_LE(edits, 2 + ms / frmLibrarySync::kLogShownMs) << expected.count('\n') << " lines in " << ms << " ms";
+    EXPECT_LE(mostBetweenTurns, 6) << expected.count('\n') << " lines in " << edits << " edits";
     // The bar moves in steps of 1 % at least, to the last song.
     EXPECT_LE(moves, 101);
     EXPECT_EQ(w->pBar->value(), kSongs);

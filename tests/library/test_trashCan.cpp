@@ -3,7 +3,6 @@
 #include "core/toolBox.h"
 #include "library/frmTrash.h"
 #include "platform/fs.h"
-#include "support/loopMeter.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
@@ -566,9 +565,8 @@ TEST_F(TrashCan, EmptyTrashKeepsAFileThatAListNamesInAnotherCase)
     EXPECT_FALSE(QFile::exists(tmp("music/" + unused)));
 }
 
-// Empty Trash looks at the lists' songs once, not once for every marked file: its work is
-// measured against one look at them (the deletion of one marked entry, which looks at every
-// song of the lists once), in thread CPU, which a busy machine does not stretch.
+// Empty Trash looks at the lists' songs once, not once for every marked file: the songs it walks
+// are counted against those the deletion of one marked entry walks (every song of the lists once).
 TEST_F(TrashCan, EmptyTrashLooksAtTheListsOnceNotOnceAFile)
 {
     constexpr int kLibrary = 60000, kMarked = 300;
@@ -590,25 +588,23 @@ TEST_F(TrashCan, EmptyTrashLooksAtTheListsOnceNotOnceAFile)
         trashMan::addSong(s);
     };
     frmSettings::get()->chkConfirmDelete->setChecked(false);
-    // One look: the best of a few, so that a stall does not make it longer.
-    double onePass = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        trashFile(0);
-        const double before = threadCpuSeconds();
-        trashMan::deleteSong(1);
-        onePass = std::min(onePass, threadCpuSeconds() - before);
-    }
+    // One look: the deletion of one marked entry walks the lists' songs once.
+    const quint64 beforeOne = trashMan::listSongsWalked();
+    trashFile(0);
+    trashMan::deleteSong(1);
+    const quint64 onePass = trashMan::listSongsWalked() - beforeOne;
+    EXPECT_GE(onePass, quint64(kLibrary));
     ASSERT_FALSE(QFile::exists(tmp("gone/t0.mp3")));
     for (int i = 1; i <= kMarked; ++i)
         trashFile(i);
-    const double before = threadCpuSeconds();
+    const quint64 before = trashMan::listSongsWalked();
     trashMan::emptyTrash();
-    const double emptying = threadCpuSeconds() - before;
+    const quint64 emptying = trashMan::listSongsWalked() - before;
     EXPECT_EQ(trashMan::getCount(), 0);
     EXPECT_TRUE(QDir(tmp("gone")).isEmpty());
-    // About 10 looks' worth on an idle machine (one gathering, and the files' deletions); a look
-    // for every file would be 300.
-    EXPECT_LT(emptying / onePass, 60) << emptying << " s against " << onePass << " s for one look";
+    // One walk for all the files (two should a list change meanwhile); a walk for every file
+    // would be 300.
+    EXPECT_LE(emptying, 2 * onePass) << emptying << " songs walked against " << onePass << " for one entry";
 }
 
 TEST_F(TrashCan, WindowGridActsByColumn)

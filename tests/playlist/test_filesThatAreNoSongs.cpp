@@ -2,7 +2,7 @@
 #include "mainwindow/frmSongDetails.h"
 #include "platform/FlexGrid.h"
 #include "platform/MediaPlayer.h"
-#include "support/loopMeter.h"
+#include "platform/binfile.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -175,17 +175,17 @@ TEST_F(FilesThatAreNoSongs, AHugeFileWithoutFramesIsDrawnWithoutWalkingItsBytes)
     ASSERT_TRUE(zeros.resize(kSize)); // sparse: no disk taken
     zeros.close();
     frmMain* f = frmMain::get();
-    const double before = threadCpuSeconds();
+    const quint64 before = binfile::bytesReadFromFiles();
     song s = makeSong("Zeros", "idzeros", win(tmp("m")), "zeros.mp3", double(kSize));
     playlistMan::addSong(s, "false", true);
     showPlaylist();
     f->show();
     f->grid->repaint();
     QApplication::processEvents();
-    const double cpu = threadCpuSeconds() - before;
+    const quint64 read = binfile::bytesReadFromFiles() - before;
 
     EXPECT_EQ(f->grid->textMatrix(1, 3).toStdString(), "Zeros");
     EXPECT_EQ(f->grid->textMatrix(1, 5).toStdString(), "3355:26"); // 8 x size / 128 kbit/s
-    // Walking the whole file took 18-29 s of CPU; a few megabytes take a few hundredths.
-    EXPECT_LT(cpu, 2.0) << cpu << " s of CPU";
+    // A few megabytes looked at for a frame, not the file's 3 GB.
+    EXPECT_LT(read, quint64(64) << 20) << read << " bytes read";
 }

@@ -80,38 +80,33 @@ TEST_F(ImportTest, ImportTakesTheFolderOnlyAndMatchesTheLibraryBySize)
 
 // An import into a long playlist lets the window answer while the playlist's songs are gathered
 // to be checked against, and while they are let go of; a folder without songs gathers nothing.
-// The most CPU between two turns stays well under what gathering the entries' ID numbers and
-// names alone takes.
+// With each turn of the loop lasting longer than a step waits between turns, the step turns it at
+// each look: a look every part of the entries, so some entries / part turns for the gathering and
+// as many for the letting go.
 TEST_F(ImportTest, AnImportIntoALongPlaylistLetsTheWindowAnswer)
 {
-    constexpr int kEntries = 300000;
+    constexpr int kEntries = 300000, kPart = 4096;
     QByteArray m3u = "#EXTM3U\n";
     for (int i = 0; i < kEntries; ++i)
         m3u += "#EXTINF:180,One Artist - Intro\n" + tmp("gone").toUtf8() + "/song " + QByteArray::number(i) + ".mp3\n";
     writeFile(tmp("long.m3u"), m3u);
     playlistMan::loadPlaylistContents(win(tmp("long.m3u")));
     ASSERT_EQ(playlistMan::getSongCount(), kEntries);
-    const double before = threadCpuSeconds();
-    {
-        QSet<QString> ids;
-        QHash<QString, std::vector<double>> sizes;
-        for (int n = 1; n <= kEntries; ++n) {
-            const songPtr s = playlistMan::getSongReference(n);
-            ids.insert(s->IDnum());
-            sizes[s->longFilename()].push_back(s->fileSize());
-        }
-    }
-    const double floor = threadCpuSeconds() - before;
     writeFolder();
     QDir().mkpath(tmp("empty"));
     for (const QString& folder : {tmp("empty"), tmp("imp")}) {
-        LoopMeter meter(5);
+        SCOPED_TRACE(folder.toStdString());
         const quint64 tables = playlistMan::songTablesMade();
-        playlistMan::importFolder(win(folder));
-        meter.finish();
-        EXPECT_LT(meter.longestStretch(), floor / 2) << folder.toStdString() << " " << floor;
+        int turns = 0;
+        {
+            SlowTurns slow(1000);
+            playlistMan::importFolder(win(folder));
+            turns = slow.turns();
+        }
         // A folder without songs gathers nothing; one with songs gathers the playlist once.
         EXPECT_EQ(playlistMan::songTablesMade() - tables, folder == tmp("empty") ? 0u : 1u);
+        if (folder == tmp("imp"))
+            EXPECT_GE(turns, 2 * (kEntries / kPart) - 2);
     }
     EXPECT_EQ(playlistMan::getSongCount(), kEntries + 2);
 }

@@ -5,7 +5,6 @@
 #include "support/loopMeter.h"
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -23,14 +22,6 @@
 using namespace dialogs;
 
 namespace {
-
-// Seconds of CPU the calling thread has used.
-double threadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
 
 // The cells of one grid row, joined by "|".
 QString gridRow(int row)
@@ -143,7 +134,7 @@ TEST_F(OpenSave, CommandsThatReplaceOrWriteTheListWaitForARunningLoad)
 
 TEST_F(OpenSave, WithTheGridShownALoadRedrawsItAtMostEveryTenthOfASecondAndTheListGrowsOnScreen)
 {
-    constexpr int kSongs = 3000;
+    constexpr int kSongs = 30000;
     writeFile(tmp("big.m3u"), listOf(kSongs, "Song", tmp("gone")));
     frmMain* f = showWindow();
     const int rows = listman::getVisibleRowCount();
@@ -161,8 +152,10 @@ TEST_F(OpenSave, WithTheGridShownALoadRedrawsItAtMostEveryTenthOfASecondAndTheLi
     } counter;
     f->grid->viewport()->installEventFilter(&counter);
     bool grewOnScreen = false;
+    int turns = 0; // of the event loop during the load
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
+        ++turns;
         const int count = playlistMan::getSongCount();
         if (count > 0 && count < kSongs && gridRow(1).contains("Song 1|"))
             grewOnScreen = true;
@@ -170,19 +163,18 @@ TEST_F(OpenSave, WithTheGridShownALoadRedrawsItAtMostEveryTenthOfASecondAndTheLi
     watch.start(0);
 
     expectOpenFile("Open Playlist", win(tmp("big.m3u")));
-    QElapsedTimer took;
-    took.start();
     f->menuItem("mnuPlaylistOpen")->trigger();
-    const qint64 ms = took.elapsed();
     watch.stop();
     QApplication::processEvents();
     f->grid->viewport()->removeEventFilter(&counter);
 
     ASSERT_EQ(playlistMan::getSongCount(), kSongs);
     EXPECT_TRUE(grewOnScreen);
-    // One redraw a song while the first page fills, then one a tenth of a second (twice that
-    // for slack), and the last.
-    EXPECT_LE(counter.paints, rows + 5 + 2 * ms / 100) << "over " << ms << " ms";
+    // One redraw a song while the first page fills, then one a tenth of a second, and the last.
+    // The window answers every hundredth of a second: some ten turns of the loop a redraw (two
+    // for slack: a busy machine makes the turns later), where a redraw at each turn would be one
+    // a turn.
+    EXPECT_LE(counter.paints, rows + 5 + turns / 2) << "over " << turns << " turns";
     // The grid ends showing the list from its top, with the slider over all of it.
     EXPECT_TRUE(gridRow(1).contains("Song 1|")) << gridRow(1).toStdString();
     EXPECT_EQ(f->sldTopItem->maximum(), kSongs + rows);
@@ -331,40 +323,37 @@ TEST_F(OpenSave, FilesMissingFromALargeFolderCostOneListingAndASaveLetsTheWindow
     }
     writeFile(tmp("big.m3u"), listOf(kLines, "Renamed", tmp("big")));
     writeFile(tmp("small.m3u"), listOf(kLines, "Renamed", tmp("small")));
-    // What one listing of the large folder costs.
-    double listing = threadCpuSeconds();
-    for (int i = 0; i < 5; ++i)
-        ASSERT_EQ(QDir(tmp("big")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), kFolderFiles);
-    listing = (threadCpuSeconds() - listing) / 5;
-
-    // CPU of a load, and the longest CPU stretch of a save without a turn of the event loop.
+    // The folders a load lists, and those a save lists.
     const auto load = [](const QString& hostPath) {
         playlistMan::reset();
-        const double start = threadCpuSeconds();
+        const quint64 before = fs::foldersListed();
         playlistMan::loadPlaylistContents(win(hostPath));
-        const double used = threadCpuSeconds() - start;
         EXPECT_EQ(playlistMan::getSongCount(), kLines);
-        return used;
+        return fs::foldersListed() - before;
     };
-    const auto longestSaveStretch = [] {
-        double last = threadCpuSeconds(), longest = 0;
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            const double now = threadCpuSeconds();
-            longest = std::max(longest, now - last);
-            last = now;
-        });
-        tick.start(1);
+    const auto save = [] {
+        const quint64 before = fs::foldersListed();
         playlistMan::savePlaylist();
-        return std::max(longest, threadCpuSeconds() - last);
+        return fs::foldersListed() - before;
     };
-    const double inSmall = load(tmp("small.m3u"));
-    const double saveSmall = longestSaveStretch();
-    const double inBig = load(tmp("big.m3u"));
+    const quint64 inSmall = load(tmp("small.m3u"));
+    const quint64 saveSmall = save();
+    const quint64 inBig = load(tmp("big.m3u"));
     EXPECT_TRUE(playlistMan::getSongReference(1)->offline());
-    const double saveBig = longestSaveStretch();
-    EXPECT_LE(inBig, 3 * inSmall + 20 * listing) << "small folder " << inSmall << " s, one listing " << listing << " s";
-    EXPECT_LE(saveBig, 0.25) << "small folder " << saveSmall << " s";
+    const quint64 saveBig = save();
+    // Each folder is listed once by each, not once for every file missing from it.
+    EXPECT_LE(inSmall, 1u);
+    EXPECT_LE(inBig, 1u);
+    EXPECT_LE(saveSmall, 1u);
+    EXPECT_LE(saveBig, 1u);
+    EXPECT_EQ(readFile(tmp("big.m3u")).count("/big/Renamed "), kLines);
+    // The save lets the window answer as it goes: with each turn of the loop lasting longer than
+    // the save waits between turns, it turns the loop at each of its looks.
+    {
+        SlowTurns slow(20);
+        playlistMan::savePlaylist();
+        EXPECT_GE(slow.turns(), 20);
+    }
     EXPECT_EQ(readFile(tmp("big.m3u")).count("/big/Renamed "), kLines);
 
     // A listing lasts one load: a file that turns up afterwards (named in another case) is found
