@@ -506,17 +506,19 @@ TEST_F(DifficultServers, ATitleOfMegabytesShowsBoundedAndTheListScrollsWhileTheW
 
     // A step of scrolling, down and back with the long rows in sight, looks through each cell's
     // text as shown (at most 1,024 characters), never through the whole title.
-    const auto scrollStep = [&] {
-        const quint64 before = toolBox::charactersLookedForControls();
-        for (const int top : {2, 3, 2, 1}) {
-            f->sldTopItem->setValue(top);
-            grid->repaint();
-            QApplication::processEvents();
-        }
-        return toolBox::charactersLookedForControls() - before;
-    };
-    const quint64 looked = scrollStep();
-    EXPECT_LE(looked, quint64(4) * quint64(grid->rows()) * quint64(grid->cols()) * 1024) << looked;
+    qsizetype shown = 0;
+    for (int r = 1; r < grid->rows(); ++r)
+        for (int c = 0; c < grid->cols(); ++c)
+            shown += grid->textMatrix(r, c).size();
+    const quint64 before = toolBox::charactersLookedForControls();
+    for (const int top : {2, 3, 2, 1}) {
+        f->sldTopItem->setValue(top);
+        grid->repaint();
+        QApplication::processEvents();
+    }
+    const quint64 looked = toolBox::charactersLookedForControls() - before;
+    EXPECT_GT(looked, 0u);
+    EXPECT_LE(looked, quint64(4 * shown)) << "characters looked through; " << shown << " shown";
 
     // The details window shows the bounded title; saved with the title as shown, the item keeps
     // its whole title.
