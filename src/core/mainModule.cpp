@@ -1309,6 +1309,8 @@ namespace {
 // apostrophes, and with "&" and "+" read as "and" ("Rock & Roll", "Jazz+Funk", "Hip-Hop",
 // "Pop/Funk", "Alt. Rock", "Rock 'n' Roll"). The key stops one character past `limit`: no
 // longer key names a genre.
+quint64 g_genreCharactersKeyed = 0;
+
 QString genreKey(QStringView name, qsizetype limit = -1)
 {
     QString key;
@@ -1316,6 +1318,7 @@ QString genreKey(QStringView name, qsizetype limit = -1)
     for (const QChar c : name) {
         if (limit >= 0 && key.size() > limit)
             break;
+        ++g_genreCharactersKeyed;
         if (c.isSpace() || c == u'-' || c == u'/' || c == u'_' || c == u'.' || c == u'\'' || c == u'\u2019' ||
             c == u'\u2018' || c == u'`')
             continue;
@@ -1402,6 +1405,8 @@ unsigned char getGenreNumber(const QString& name)
                 return static_cast<unsigned char>(n);
     return 12;
 }
+
+quint64 genreCharactersKeyed() { return g_genreCharactersKeyed; }
 
 // ---- Drive table and OS name
 

@@ -198,6 +198,9 @@ constexpr int kStandardGenres = 116;
 // blanks and hyphens where the name with them is not a genre ("Pop Rock"), gives its first
 // known genre; the first 32 parts and 512 characters are read. 12 ("Other") when none is known.
 unsigned char getGenreNumber(const QString& name);
+// Characters of genre texts getGenreNumber has read into lookup keys since the start (tests: a
+// text is read up to its bound, however long).
+quint64 genreCharactersKeyed();
 
 // ---- Drive table and OS name
 // The OS name from the system version; "/os=9x" or "/os=xp" in the command line overrides it.

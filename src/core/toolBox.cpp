@@ -955,8 +955,15 @@ QString escapeControls(const QString& text)
     return out;
 }
 
+namespace {
+quint64 g_lookedForControls = 0;
+}
+
+quint64 charactersLookedForControls() { return g_lookedForControls; }
+
 QString blankControls(const QString& text)
 {
+    g_lookedForControls += static_cast<quint64>(text.size());
     if (!hasControls(text))
         return text;
     QString out = text;

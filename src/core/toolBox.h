@@ -130,6 +130,9 @@ bool hasControls(const QString& text);
 QString escapeControls(const QString& text);
 // The text with each of those characters as a blank.
 QString blankControls(const QString& text);
+// Characters blankControls has looked through since the start (tests: a view that shows a long
+// text bounded bounds it before it looks).
+quint64 charactersLookedForControls();
 // Opens a song, a playlist (Windows paths) or a web address with the computer's own player.
 // When no program there takes it, the procedure `where` logs it and the user is told. True
 // when a program took it.

@@ -113,11 +113,18 @@ void frmGenreList::formLoad()
     lstGenres->clear();
 }
 
+namespace {
+quint64 g_rowsRead = 0;
+}
+
+quint64 frmGenreList::rowsRead() { return g_rowsRead; }
+
 QStringList frmGenreList::entries() const
 {
     QStringList out;
     for (int i = 0; i < lstGenres->count(); ++i)
         out << lstGenres->item(i)->text();
+    g_rowsRead += static_cast<quint64>(lstGenres->count());
     return out;
 }
 
@@ -126,6 +133,7 @@ void frmGenreList::addEntry(const QString& text)
     int pos = 0;
     while (pos < lstGenres->count() && !SortedList::less(text, lstGenres->item(pos)->text()))
         ++pos;
+    g_rowsRead += static_cast<quint64>(pos);
     lstGenres->insertItem(pos, text);
 }
 

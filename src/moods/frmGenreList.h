@@ -29,6 +29,9 @@ public:
 
     // The entries in list order.
     QStringList entries() const;
+    // How many rows of the list box entries() and addEntry have read since the start (tests: an
+    // add of thousands of genres reads the list a few times, not once for each of them).
+    static quint64 rowsRead();
     // Adds an entry in its sorted place.
     void addEntry(const QString& text);
     // Adds, each in its sorted place, the texts that no entry equals in lower case; the texts

@@ -13,7 +13,10 @@ QElapsedTimer& lastTurn()
     return t;
 }
 bool g_everyLook = false;
+quint64 g_turns = 0;
 }
+
+quint64 loopTurns() { return g_turns; }
 
 void doEvents()
 {
@@ -21,8 +24,10 @@ void doEvents()
     // ones either, so a long one brings the next turn of a long step the sooner.
     lastTurn().start();
     // Once the program has ended no event runs: the code that called returns.
-    if (QCoreApplication::instance() && !Application::programEnded())
+    if (QCoreApplication::instance() && !Application::programEnded()) {
+        ++g_turns;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
 }
 
 qint64 msSinceEvents()
@@ -48,6 +53,7 @@ void waitEvents(int maxMsecs)
     QTimer wake;
     wake.setSingleShot(true);
     wake.start(maxMsecs < 0 ? 0 : maxMsecs);
+    ++g_turns;
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     lastTurn().start();
 }

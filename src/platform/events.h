@@ -30,6 +30,11 @@ void turnAtEveryLook(bool on);
 // wait loop built on this keeps no core busy.
 void waitEvents(int maxMsecs);
 
+// Turns of the message loop doEvents and waitEvents have let run since the start: a wait that
+// sleeps makes a few for each wake-up it asked for or event that came; one that looks again
+// without sleeping makes thousands a second.
+quint64 loopTurns();
+
 // Waits while busy() holds, asking it again after every wake-up of the message loop and at
 // least every tenth of a second. The thread sleeps between looks: this is the one way the
 // program waits for an outside process or a window.

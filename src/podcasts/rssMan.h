@@ -183,6 +183,10 @@ struct parsedFeed {
 // the one the server named for the reply, if any. Needs nothing but its arguments.
 parsedFeed parseFeed(QByteArrayView reply, const QString& address, const feedContext& context,
                      const QString& charset = QString());
+// Characters of replies' texts the parser has looked through ahead for a closing tag, an item's
+// edge or a link since the start (tests: a reply reads in one pass, however many tags it leaves
+// open).
+quint64 charactersSearched();
 // The encoding of a feed's bytes, by the rules of XML served over the web: a byte-order mark;
 // else UTF-16 or UTF-32 when the first bytes show it; else UTF-8 when the declaration names it
 // and the bytes are valid UTF-8 past ASCII, whatever the server says; else the charset the

@@ -9,7 +9,6 @@
 #include "platform/textfile.h"
 #include "mainwindow/frmSongDetails.h"
 #include "library/libraryMan.h"
-#include "support/loopMeter.h"
 #include <QDir>
 #include <QFile>
 #include <QStringEncoder>
@@ -831,7 +830,7 @@ TEST_F(MoodFiles, AddingEntriesInTwoStepsKeepsWhatChangedBetweenThem)
     EXPECT_EQ(w->entries(), (QStringList{"Blues", "Jazz", "Polka", "Rock"}));
 }
 
-TEST_F(MoodFiles, AddingGenresInUseCostsAboutAsMuchAsReadingTheLibrary)
+TEST_F(MoodFiles, AddingGenresInUseReadsTheListAFewTimesNotOnceForEachGenre)
 {
     // 20,000 songs over 8,000 genres, the even ones listed already; one genre is written in
     // two cases, the later song's form in upper case.
@@ -852,16 +851,9 @@ TEST_F(MoodFiles, AddingGenresInUseCostsAboutAsMuchAsReadingTheLibrary)
     w->lstGenres->item(2)->setSelected(true);
     const QString selected = w->lstGenres->item(2)->text();
 
-    // The reference: reading the same library again.
-    libraryMan::closeLibrary(false);
-    double start = threadCpuSeconds();
-    libraryMan::openLibrary(win(tmp("lib.vql")));
-    const double reading = threadCpuSeconds() - start;
-    ASSERT_EQ(libraryMan::getSongCount(), 20000);
-
-    start = threadCpuSeconds();
+    const quint64 rows = frmGenreList::rowsRead();
     addUsedGenres();
-    const double adding = threadCpuSeconds() - start;
+    const quint64 rowsRead = frmGenreList::rowsRead() - rows;
 
     const QStringList entries = w->entries();
     ASSERT_EQ(entries.size(), 8000);
@@ -871,9 +863,9 @@ TEST_F(MoodFiles, AddingGenresInUseCostsAboutAsMuchAsReadingTheLibrary)
     ASSERT_EQ(w->lstGenres->selectedItems().size(), 1);
     EXPECT_EQ(w->lstGenres->selectedItems().first()->text(), selected);
     EXPECT_EQ(status(), "Done adding genres from library");
-    // A pass over the songs and the list, not the list once for every song (that costs a
-    // few hundred times the reading).
-    EXPECT_LT(adding, 5 * reading) << "adding " << adding << " s of CPU, reading " << reading;
+    // The list is read whole a few times, not once for every genre added or every song (that
+    // reads some 4,000 times the list).
+    EXPECT_LE(rowsRead, 4u * 8000) << rowsRead << " rows of the list read";
 }
 
 TEST_F(MoodFiles, DoubleClickedGenreGoesToTheDetailsWindowElseTheSearchAssistant)

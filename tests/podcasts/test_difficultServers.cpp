@@ -1,8 +1,8 @@
 #include "podcastTest.h"
 #include "app/mainModule.h"
 #include "core/mainModule.h"
+#include "core/toolBox.h"
 #include "dripServer.h"
-#include "support/loopMeter.h"
 #include "platform/events.h"
 #include "platform/runtime.h"
 #include "platform/textfile.h"
@@ -275,27 +275,27 @@ TEST_F(DifficultServers, OneCloseEndsTheProgramWhileAFeedOfTheCommandLineIsFetch
 
 TEST_F(DifficultServers, ADripCostsWhatItBrings)
 {
-    // A feed in chunks of one byte, a hundred of them at a time, every 5 ms: each byte is
-    // read once, so the wait costs the core little.
+    // A feed in chunks of one byte, a hundred of them at a time, every 5 ms: the wait sleeps
+    // until the next piece comes, so it turns the loop about once a piece (and a few times a
+    // second when none comes), not thousands of times a second.
     QByteArray body = feedOf(5) + QByteArray(60000, '\n') + "</channel></rss>\r\n";
     QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nTransfer-Encoding: chunked\r\n\r\n";
     for (const char c : body)
         reply += QByteArray("1\r\n") + c + "\r\n";
     reply += "0\r\n\r\n";
+    const qsizetype pieces = (reply.size() + 599) / 600;
     DripServer server(reply, 600, 5, DripServer::After::Silent); // kept open: the last chunk ends it
     // The main window's fast timers (the player's docking, the middle-button scroll) tick
-    // whatever the fetch does: stopped, the thread's CPU time is the fetch's.
+    // whatever the fetch does: stopped, the turns of the loop are the fetch's.
     frmMain::get()->tmrPositionPlayer->stop();
     frmMain::get()->tmrMouseScroll->stop();
-    const double cpu0 = threadCpuSeconds() * 1000;
-    QElapsedTimer wall;
-    wall.start();
+    const quint64 turns0 = loopTurns();
     rssMan::addFeed(server.address("/drip.xml"));
-    const double cpu = threadCpuSeconds() * 1000 - cpu0;
-    const double ms = static_cast<double>(wall.elapsed());
+    const quint64 turns = loopTurns() - turns0;
     EXPECT_EQ(rssMan::getFileCount(), 5);
-    EXPECT_GE(ms, 1500); // it did drip
-    EXPECT_LT(cpu, 0.1 * ms) << cpu << " ms of CPU in " << ms << " ms";
+    // It did drip: the pieces came over some 3 s, and the wait woke at least every 200 ms.
+    EXPECT_GE(turns, 10u);
+    EXPECT_LT(turns, quint64(3 * pieces + 100)) << pieces << " pieces";
 }
 
 TEST_F(DifficultServers, AReplyOfEndlessLinksAddsAtMostTheCap)
@@ -504,27 +504,21 @@ TEST_F(DifficultServers, ATitleOfMegabytesShowsBoundedAndTheListScrollsWhileTheW
             EXPECT_LE(grid->textMatrix(r, c).size(), 1024) << r << "," << c;
     EXPECT_TRUE(grid->textMatrix(1, 3).startsWith("Long Long "));
 
-    // The most thread CPU one step of scrolling takes, down and back with the long rows in sight,
-    // against the same list with short titles.
-    const auto scrollStep = [&] {
-        double most = 0;
-        for (const int top : {2, 3, 2, 1}) {
-            const double before = threadCpuSeconds();
-            f->sldTopItem->setValue(top);
-            grid->repaint();
-            QApplication::processEvents();
-            most = std::max(most, threadCpuSeconds() - before);
-        }
-        return most;
-    };
-    scrollStep(); // the first drawing of the rows is no scroll
-    const double withLong = scrollStep();
-    rssMan::fileAt(1)->title("Long");
-    rssMan::fileAt(2)->title("Open");
-    listman::refreshList();
-    scrollStep();
-    const double withShort = scrollStep();
-    EXPECT_LE(withLong, 4 * withShort + 0.02) << withLong << " s against " << withShort << " s";
+    // A step of scrolling, down and back with the long rows in sight, looks through each cell's
+    // text as shown (at most 1,024 characters), never through the whole title.
+    qsizetype shown = 0;
+    for (int r = 1; r < grid->rows(); ++r)
+        for (int c = 0; c < grid->cols(); ++c)
+            shown += grid->textMatrix(r, c).size();
+    const quint64 before = toolBox::charactersLookedForControls();
+    for (const int top : {2, 3, 2, 1}) {
+        f->sldTopItem->setValue(top);
+        grid->repaint();
+        QApplication::processEvents();
+    }
+    const quint64 looked = toolBox::charactersLookedForControls() - before;
+    EXPECT_GT(looked, 0u);
+    EXPECT_LE(looked, quint64(4 * shown)) << "characters looked through; " << shown << " shown";
 
     // The details window shows the bounded title; saved with the title as shown, the item keeps
     // its whole title.

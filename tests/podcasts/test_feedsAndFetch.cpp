@@ -340,11 +340,8 @@ TEST_F(Feeds, ASilentServerIsClosedAtTheLimitAndTheRefreshGoesOn)
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [] { rssMan::cancelAllFeeds(); });
     guard.start(30000);
-    QElapsedTimer clock;
-    clock.start();
     rssMan::openFeedsList(win(tmp("two.rfl")));
-    EXPECT_GE(clock.elapsed(), 2000); // the limit was waited out
-    EXPECT_GT(rssMan::feedAt(1)->secondsWaited, 2);
+    EXPECT_GT(rssMan::feedAt(1)->secondsWaited, 2); // the limit was waited out
     EXPECT_FALSE(rssMan::feedAt(1)->cancel);
     EXPECT_FALSE(rssMan::feedAt(2)->cancel);
     ASSERT_EQ(silent.requests.size(), 1);
@@ -721,8 +718,8 @@ TEST_F(Feeds, WaitingForAFeedLeavesTheCoreIdle)
     FeedServer server; // answers nothing
     ASSERT_TRUE(server.listening());
     server.closeAfterReply = false;
-    // The main window's fast timers tick whatever the fetch does: stopped, the thread's CPU
-    // time is the wait's.
+    // The main window's fast timers tick whatever the fetch does: stopped, the turns of the loop
+    // are the wait's.
     frmMain::get()->tmrPositionPlayer->stop();
     frmMain::get()->tmrMouseScroll->stop();
     bool cancelled = false;
@@ -732,18 +729,18 @@ TEST_F(Feeds, WaitingForAFeedLeavesTheCoreIdle)
         cancelled = true;
         rssMan::cancelFeed(1);
     });
-    const double cpu0 = threadCpuSeconds();
+    const quint64 turns0 = loopTurns();
     cancel.start(1500);
     rssMan::addFeed(server.address("/silent.xml"));
-    const double cpuMs = (threadCpuSeconds() - cpu0) * 1000;
+    const quint64 turns = loopTurns() - turns0;
     // The fetch waited for the silent server until it was cancelled, and nothing else ended it.
     EXPECT_TRUE(cancelled);
     ASSERT_EQ(rssMan::getFeedCount(), 1);
     EXPECT_TRUE(rssMan::feedAt(1)->cancel);
     EXPECT_FALSE(debugLog().contains("no reply from"));
-    // A wait that looked again without sleeping would spend the 1.5 s on the core; one that
-    // sleeps in the event loop uses a few milliseconds.
-    EXPECT_LT(cpuMs, 300.0);
+    // A wait that looked again without sleeping would turn the loop thousands of times in the
+    // 1.5 s; one that sleeps in the event loop wakes a few times a second.
+    EXPECT_LT(turns, 100u);
 }
 
 TEST_F(Feeds, RefreshWindowTakesTheFocusBack)
@@ -821,33 +818,42 @@ TEST_P(FeedsAtTheCap, AReplyParsesInOnePassWhileTheWindowAnswers)
         {"short lines not in UTF-8 in chunks of 1 KB", [&] { return chunked(latin, 1024); }, false},
         {"a page in UTF-8 in chunks of 8 KB over TLS", [&] { return chunked(page, 8192); }, true},
     };
-    // The main window's fast timers tick whatever the fetch does: stopped, the thread's work
-    // between two turns of the loop is the fetch's.
+    // The main window's fast timers tick whatever the fetch does: stopped, the turns of the loop
+    // are the fetch's.
     frmMain::get()->tmrPositionPlayer->stop();
     frmMain::get()->tmrMouseScroll->stop();
     // The RSS list is shown before: its first showing (the grid made anew) is no work of a fetch.
     listman::switchMode(4);
-    // A stretch of the fetch's own comes back at every fetch. A virtual machine held up by its
-    // host now and then counts that stall in the thread's CPU time too (up to a tenth of a
-    // second at once, at any place): a shape whose longest stretch is over the limit is fetched
-    // again, up to three times, and the shortest of its longest stretches is what it is judged by.
-    constexpr double kLimitMs = 100.0;
     const auto& s = shapes[GetParam()];
     SCOPED_TRACE(s.shape);
     const QByteArray reply = s.reply();
     ASSERT_LE(reply.size(), rssMan::kMaxReplyBytes);
-    double longest = 1e9;
-    for (int fetch = 0; fetch < 3 && longest >= kLimitMs; ++fetch) {
-        rssMan::reset();
-        DripServer server(reply, 0, 1, DripServer::After::Close, " ", s.secure ? &tls : nullptr);
-        LoopMeter meter(2);
+    DripServer server(reply, 0, 1, DripServer::After::Close, " ", s.secure ? &tls : nullptr);
+    // Each look of the fetch at the clock finds a turn of the loop due, however fast the machine:
+    // what the parser looks through between two turns is what it does between its looks.
+    const quint64 start = rssMan::charactersSearched();
+    quint64 atTurn = start, most = 0;
+    const auto turned = [&] {
+        const quint64 now = rssMan::charactersSearched();
+        most = std::max(most, now - atTurn);
+        atTurn = now;
+    };
+    {
+        SlowTurns turns(0, [&](int) { turned(); });
+        turnAtEveryLook(true);
         rssMan::addFeed(server.address("/big.xml"));
-        longest = std::min(longest, meter.longestStretch() * 1000);
-        EXPECT_LT(meter.cpuSeconds(), 10.0); // one pass, not one per tag
-        ASSERT_EQ(rssMan::getFileCount(), 1);
-        EXPECT_EQ(rssMan::fileAt(1)->url(), "http://h/last.mp3");
+        turnAtEveryLook(false);
     }
-    EXPECT_LT(longest, kLimitMs) << "the window waited that long for the fetch";
+    turned();
+    ASSERT_EQ(rssMan::getFileCount(), 1);
+    EXPECT_EQ(rssMan::fileAt(1)->url(), "http://h/last.mp3");
+    // One pass, not one per tag: each search ahead looks through each part of the reply about
+    // once.
+    const quint64 searched = rssMan::charactersSearched() - start;
+    EXPECT_LE(searched, quint64(16) * quint64(reply.size())) << searched;
+    // The window answers every few slices of the reply the parser looks through.
+    EXPECT_LE(most, quint64(1) << 20) << "characters looked through without a turn of the loop; " << searched
+                                      << " in all";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, FeedsAtTheCap, ::testing::Range(0, FeedsAtTheCap::kShapes));

@@ -5,6 +5,7 @@
 #include "dripServer.h"
 #include "library/libraryMan.h"
 #include "mainwindow/frmPlayer.h"
+#include "platform/events.h"
 #include "platform/textfile.h"
 #include "players/mp3man.h"
 #include "playlist/playlistMan.h"
@@ -19,7 +20,6 @@
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
-#include <ctime>
 
 // Feeds as today's hosts serve them, fetched and downloaded through real peers: servers of our
 // own (http and https) and the real wget.
@@ -110,23 +110,17 @@ TEST_F(HostedFeeds, TodaysFeedsListEveryEpisodeAndSendToTheLists)
     frmSettings::get()->chkShowBat->setChecked(false);
 
     // The first download comes in three parts 400 ms apart: a wait for wget that looked again
-    // without sleeping would spend most of that second on the core. One that sleeps takes some
-    // 45 to 75 ms of the thread's CPU, with the main window's fast timers stopped (they tick
+    // without sleeping would turn the loop thousands of times in that second; one that sleeps
+    // wakes some ten times a second, with the main window's fast timers stopped (they tick
     // whatever the wait does).
     frmMain::get()->tmrPositionPlayer->stop();
     frmMain::get()->tmrMouseScroll->stop();
-    timespec cpu0{}, cpu1{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
-    QElapsedTimer clock;
-    clock.start();
+    const quint64 turns0 = loopTurns();
     files.writeGapMs = 400;
     rssMan::sendFilesToAnotherMode(3, 1); // the Playlist: into the download folder
     files.writeGapMs = 0;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
-    const double cpuMs = (cpu1.tv_sec - cpu0.tv_sec) * 1000.0 + (cpu1.tv_nsec - cpu0.tv_nsec) / 1e6;
-    const qint64 waited = clock.elapsed();
-    EXPECT_LT(cpuMs, 400.0) // the thread's CPU time
-        << cpuMs << " ms of CPU while the send took " << waited << " ms";
+    const quint64 turns = loopTurns() - turns0;
+    EXPECT_LT(turns, 200u) << "turns of the loop while the send waited for wget";
     ASSERT_EQ(readFile(downloads + "/My Show.mp3"), media("my show"));
     ASSERT_EQ(playlistMan::getSongCount(), 1);
     const songPtr onPlaylist = playlistMan::getSongReference(1);

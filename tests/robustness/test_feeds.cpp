@@ -4,7 +4,6 @@
 #include "podcasts/rssMan.h"
 #include "support/fixture.h"
 #include "support/gzip.h"
-#include "support/loopMeter.h"
 #include "support/mutate.h"
 #include <functional>
 
@@ -130,32 +129,17 @@ TEST_P(FeedRepliesAtTheCap, ParseInOnePass)
     };
     const auto& c = cases[GetParam()];
     SCOPED_TRACE(c.shape);
-    const auto parse = [&c](qsizetype size, double& cpu) {
+    // One pass: the parser's searches ahead look through each part of the reply about once each
+    // (a dozen of them: closing tags, item edges, CDATA, links), not as far as a tag's window at
+    // each tag (at 512 KB a thousand times the reply, hours at the cap). At the cap the reply is
+    // read whole.
+    for (const qsizetype size : {qsizetype(512 * 1024), qsizetype(rssMan::kMaxReplyBytes)}) {
         const QByteArray bytes = c.bytes(size);
-        const double before = threadCpuSeconds();
+        const quint64 before = rssMan::charactersSearched();
         const rssMan::parsedFeed found = rssMan::parseFeed(bytes, QString(), {.fileTypes = {"mp3"}});
-        cpu = threadCpuSeconds() - before;
-        return found.items.size();
-    };
-    // The thread's CPU for the shape at 128 KB and at 512 KB: one pass grows four times with the
-    // reply, a look far ahead at each tag sixteen times (seconds at 512 KB, hours at the cap).
-    // The margin between is wide of what a busy machine or the sanitizers do to a pass.
-    // Each the least of three parses, which leaves out what another thread's work costs one.
-    const auto least = [&parse, &c](qsizetype size) {
-        double most = 1e9;
-        for (int i = 0; i < 3; ++i) {
-            double cpu = 0;
-            EXPECT_EQ(parse(size, cpu), c.items);
-            most = std::min(most, cpu);
-        }
-        return most;
-    };
-    const double smallCpu = least(128 * 1024), largeCpu = least(512 * 1024);
-    ASSERT_LT(largeCpu, 10 * std::max(smallCpu, 0.005))
-        << largeCpu << " s of CPU at 512 KB, " << smallCpu << " s at 128 KB";
-    // At the cap, the reply is read whole.
-    double capCpu = 0;
-    EXPECT_EQ(parse(rssMan::kMaxReplyBytes, capCpu), c.items);
+        EXPECT_EQ(found.items.size(), c.items) << size;
+        EXPECT_LE(rssMan::charactersSearched() - before, quint64(16) * quint64(size)) << size;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, FeedRepliesAtTheCap, ::testing::Range(0, FeedRepliesAtTheCap::kShapes));

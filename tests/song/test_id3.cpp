@@ -1,7 +1,6 @@
 #include "core/mainModule.h"
 #include "song/id3.h"
 #include "tagFixtures.h"
-#include "support/loopMeter.h"
 #include <gtest/gtest.h>
 
 using namespace tagFixtures;
@@ -409,12 +408,15 @@ TEST(GenreTable, ALongTextIsReadOnlyUpToItsBound)
     // Each took seconds when every run of parts was tried with keys made afresh.
     const QString texts[] = {QString(1024, u'&'), parts("x", 511, "y"), parts("Space Polka", 300, "x"),
                              QString(1 << 20, u'x'), QString(1 << 20, u' '), QString("a b-c d ").repeated(8000)};
-    const double before = threadCpuSeconds();
-    for (const QString& t : texts)
+    // Each text is read into at most one key for itself and one for each run of its first 32
+    // parts, none past 512 characters: the lookup that read every run of all its parts (or a part
+    // past the bound) read millions.
+    for (const QString& t : texts) {
+        const quint64 before = mainModule::genreCharactersKeyed();
         EXPECT_EQ(mainModule::getGenreNumber(t), t.startsWith(u'S') ? 44 : 12) << t.left(40).toStdString();
-    // The thread's own CPU time: under 1 ms on an idle machine, and a host that stalls the thread
-    // adds a few tenths at most; the lookup that tried every run of parts took 12 to 15 s.
-    EXPECT_LT(threadCpuSeconds() - before, 2.0);
+        EXPECT_LE(mainModule::genreCharactersKeyed() - before, quint64(1 + 32 * 33 / 2) * 512)
+            << t.left(40).toStdString();
+    }
 }
 
 TEST(GenreTable, NamesAsOtherTaggersSpellThem)

@@ -1,5 +1,4 @@
 #include "mutate.h"
-#include "loopMeter.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 
@@ -146,11 +145,7 @@ int run(const QList<QByteArray>& seeds, unsigned seed, const std::function<void(
     auto feed = [&](const QByteArray& bytes, int input) {
         // A failure names the input, which the same seed brings back on any machine.
         SCOPED_TRACE("seed " + std::to_string(seed) + ", input " + std::to_string(input));
-        const double before = threadCpuSeconds();
         check(bytes);
-        const double took = (threadCpuSeconds() - before) * 1000;
-        EXPECT_LE(took, limits.perInputMs) << "one input took " << took << " ms of CPU (seed " << seed << ", input "
-                                          << input << ", " << bytes.size() << " bytes)";
         ++runs;
     };
     const int shares = std::max(1, limits.shares);

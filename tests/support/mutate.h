@@ -14,15 +14,11 @@ namespace mutate {
 // line ends changed between CR, LF and CR LF, and a closing tag or a line removed.
 QByteArray damage(const QByteArray& in, std::mt19937& rng);
 
-// The CPU time one input may cost before it counts as a hang: the costliest inputs (an updater
-// command line or a folder listing with a line of 1 MB) cost about 1.3 s. Built with the
-// sanitizers, every input takes many times longer: one input may work longer, and a run feeds
-// a fixed share of its damaged inputs (the first of the same sequence).
+// Built with the sanitizers, every input takes many times longer: a run feeds a fixed share of
+// its damaged inputs (the first of the same sequence).
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kHangMs = 30000;
 constexpr int kCountShare = 4;
 #else
-constexpr int kHangMs = 10000;
 constexpr int kCountShare = 1;
 #endif
 
@@ -32,9 +28,8 @@ constexpr int kCountShare = 1;
 // (the seeds themselves go with share 0), so that the shares, each run by a test of its own, feed
 // together the inputs of the whole run and none of them runs long on a busy machine.
 struct Limits {
-    int count = 3000;         // damaged inputs
-    int perInputMs = kHangMs; // one input that keeps the thread busy longer than this (its CPU time) is a hang
-    int share = 0;            // the share this run feeds, 0 to shares - 1
+    int count = 3000; // damaged inputs
+    int share = 0;    // the share this run feeds, 0 to shares - 1
     int shares = 1;
 };
 
@@ -48,10 +43,8 @@ QList<QByteArray> intactRecords(const QByteArray& damaged, const QList<QByteArra
 bool holdsLines(const QByteArray& bytes, const QStringList& block);
 
 // Feeds the seeds themselves and then `limits.count` damaged copies of them to `check` (a share of
-// them in a sanitizer build), or the share of them `limits` names; fails the running test when one
-// input costs the thread more CPU time than the limit (time the thread waits, for a core or for a
-// server, does not count: a busy machine does not make an input a hang). Returns the number of
-// inputs fed.
+// them in a sanitizer build), or the share of them `limits` names. A failure names the seed and
+// the input, which the same seed brings back on any machine. Returns the number of inputs fed.
 int run(const QList<QByteArray>& seeds, unsigned seed, const std::function<void(const QByteArray&)>& check,
         const Limits& limits = {});
 

@@ -33,7 +33,9 @@ void answered() { g_busy.restart(); }
 
 void answerWhenDue()
 {
-    if (g_busy.isValid() && g_busy.elapsed() < kBusySlice)
+    // Due by the fetch's own clock or by the window's (the time since the loop last ran, which
+    // tests may have find a turn due at every look).
+    if (g_busy.isValid() && g_busy.elapsed() < kBusySlice && msSinceEvents() < kBusySlice)
         return;
     doEvents();
     g_busy.restart();

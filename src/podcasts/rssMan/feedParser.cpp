@@ -298,6 +298,7 @@ qsizetype findCaseless(QStringView text, QStringView needle, qsizetype from, con
     while (from < text.size()) {
         const qsizetype to = std::min(text.size(), from + kDecodeSlice);
         const qsizetype at = text.sliced(from, to - from).indexOf(needle, 0, Qt::CaseInsensitive);
+        g_charactersSearched += static_cast<quint64>(at >= 0 ? at + needle.size() : to - from);
         if (at >= 0)
             return from + at;
         if (to == text.size())

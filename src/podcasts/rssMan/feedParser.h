@@ -62,6 +62,9 @@ QStringView tagName(QStringView tag);
 // value whose quote is not closed in the tag runs to the end of its line.
 QHash<QString, QString> tagAttributes(const QString& tag);
 
+// Characters the parser's searches ahead (nextOccurrence, findCaseless) have looked through.
+inline quint64 g_charactersSearched = 0;
+
 // Where a text occurs next within a stretch ahead, asked from positions that only grow: each part
 // of the reply is looked through once, however many tags ask, so a reply of many tags left open
 // still reads in one pass, and no single look runs far ahead.
@@ -82,6 +85,8 @@ public:
             m_upTo = from;
         m_from = from;
         m_found = start < to ? m_text.sliced(start, to - start).indexOf(m_needle, 0, Qt::CaseInsensitive) : -1;
+        if (start < to) // up to the end of what was found, else the whole stretch
+            g_charactersSearched += static_cast<quint64>(m_found >= 0 ? m_found + n : to - start);
         if (m_found >= 0)
             m_found += start;
         m_upTo = std::max(m_upTo, to);

@@ -4,6 +4,9 @@
 #include <algorithm>
 
 namespace rssMan {
+
+quint64 charactersSearched() { return detail::g_charactersSearched; }
+
 namespace detail {
 
 qsizetype tagEnd(const QString& t, qsizetype from)
