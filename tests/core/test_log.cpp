@@ -329,7 +329,7 @@ TEST_F(Status, AFadeRunsOnItsTimerAfterTheCallAndTheLastMessageStays)
     // the clock shows another value at least every 10 ms, some 10 wakes a grey. Each of its 52
     // greys would take thousands of wakes were it to spin.
     const quint64 ticks = mainModule::statusFadeTicks() - ticksBefore;
-    EXPECT_LE(ticks, 52u * 30) << ticks << " wakes over a fade of " << waited.elapsed() << " ms";
+    EXPECT_LE(ticks, 52u * 30) << ticks << " wakes over a fade of 52 greys";
     EXPECT_EQ(lb->palette().color(QPalette::WindowText), QColor(5, 5, 5));
     EXPECT_EQ(shown, QStringList({"old", "second"}));
     // Both are in the status log, in order.
