@@ -267,8 +267,12 @@ bool targetRuns(const Target& t)
 // Signals every target and waits, a while at most, until none of them runs.
 bool signalAndWait(const std::vector<Target>& targets, int signal, int msecs)
 {
-    for (const Target& t : targets)
+    for (const Target& t : targets) {
         signalTarget(t, signal);
+        // A process held where it is (stopped) takes the signal only once it goes on.
+        if (signal != SIGKILL)
+            signalTarget(t, SIGCONT);
+    }
     QElapsedTimer clock;
     clock.start();
     while (std::any_of(targets.begin(), targets.end(), targetRuns)) {

@@ -172,6 +172,11 @@ protected:
             fprintf(stderr, "still running a minute on; exit questions %d, offers %d\n%s\n", exitQuestions, offers,
                     qPrintable(debugLog().right(3000)));
             fflush(stderr);
+            // The later start ends with the test: nothing of it runs on behind it.
+            if (later.state() != QProcess::NotRunning) {
+                ownChild::signal(later, SIGKILL);
+                later.waitForFinished(30000);
+            }
             std::_Exit(2);
         });
         QTimer user;

@@ -763,6 +763,11 @@ namespace {
     QObject::connect(&guard, &QTimer::timeout, [&] {
         fprintf(stderr, "still running a minute on\n%s\n", qPrintable(log().right(3000)));
         fflush(stderr);
+        // The later start ends with the test: nothing of it runs on behind it.
+        if (later.state() != QProcess::NotRunning) {
+            ownChild::signal(later, SIGKILL);
+            later.waitForFinished(30000);
+        }
         std::_Exit(2);
     });
     guard.start(60000);
@@ -852,6 +857,11 @@ namespace {
     QObject::connect(&guard, &QTimer::timeout, [&] {
         fprintf(stderr, "still running a minute on\n%s\n", qPrintable(log().right(3000)));
         fflush(stderr);
+        // The later start ends with the test: nothing of it runs on behind it.
+        if (later.state() != QProcess::NotRunning) {
+            ownChild::signal(later, SIGKILL);
+            later.waitForFinished(30000);
+        }
         std::_Exit(2);
     });
     guard.start(60000);

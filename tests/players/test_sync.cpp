@@ -10,6 +10,7 @@
 #include "platform/ui.h"
 #include "support/fileHold.h"
 #include "support/fullDisk.h"
+#include "support/ownChild.h"
 #include "support/soundServer.h"
 #include "app/mainModule.h"
 #include <QApplication>
@@ -23,6 +24,8 @@
 #include <cstdio>
 #include <numeric>
 #include <string>
+#include <csignal>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -985,13 +988,51 @@ TEST_F(Mp3Sync, TeaLinesPickATeaAndTheMiddleButtonStartsTheGame)
 class Mp3SyncExit : public Mp3Sync {
 protected:
     static int copies(const QString& folder) { return static_cast<int>(QDir(folder).entryList(QDir::Files).size()); }
+    // Holds where they are (SIGSTOP) the command processors this process started, so that what
+    // they have copied stands still while the exit is asked; the number held.
+    static int holdOwnCommandProcessors()
+    {
+        int held = 0;
+        for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+            bool number = false;
+            const pid_t child = pid_t(pid.toLongLong(&number));
+            if (!number || ownChild::parentOf(child) != getpid())
+                continue;
+            QFile comm("/proc/" + pid + "/comm");
+            if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "vqcmd")
+                continue;
+            const int fd = int(syscall(SYS_pidfd_open, child, 0));
+            if (fd < 0)
+                continue;
+            if (ownChild::parentOf(child) == getpid() && syscall(SYS_pidfd_send_signal, fd, SIGSTOP, nullptr, 0) == 0) {
+                ++held;
+                // Held once its state says so: until then it may copy on.
+                for (int i = 0; i < 500 && stateOf(child) != 'T'; ++i)
+                    usleep(2000);
+            }
+            ::close(fd);
+        }
+        return held;
+    }
+    static char stateOf(pid_t pid)
+    {
+        QFile stat("/proc/" + QString::number(pid) + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            return 0;
+        const QByteArray text = stat.readAll();
+        const qsizetype at = text.lastIndexOf(')') + 2;
+        return at > 1 && at < text.size() ? text.at(at) : 0;
+    }
     // Ends the process: 0 when the loop returned with no batch or lock file left and no copy
-    // made after the exit was confirmed (the one running then may have been done).
+    // made after the exit was confirmed. The command processor is held where it is before the
+    // exit is asked (a busy machine may leave the test's own thread waiting while it copies
+    // many songs): the exit ends it, held or not, and nothing more is copied.
     [[noreturn]] void exitDuringSync()
     {
         registry::saveSetting("velloquin", "confirmations", "checkUpdates", "0");
         registry::saveSetting("velloquin", "general", "autoLoadLibrary", "0");
         int atExit = -1;
+        int held = 0;
         QTimer start; // once the program's own loop runs: the songs, and the sync
         QObject::connect(&start, &QTimer::timeout, [&] {
             if (QThread::currentThread()->loopLevel() == 0 || !frmMain::exists() || !frmMain::get()->isVisible())
@@ -1009,6 +1050,7 @@ protected:
             if (copies(playerDir()) < 3)
                 return;
             confirm.stop();
+            held = holdOwnCommandProcessors();
             expectMsgBox("Are you sure you wish to exit? Warnings:", dialogs::vbOK);
             atExit = copies(playerDir());
             frmMain::get()->close();
@@ -1021,10 +1063,10 @@ protected:
         const int code = mainModule::runProgram(QString());
         const int atEnd = copies(playerDir());
         const QStringList work = QDir(home()).entryList({"thread*.bat", "~*.lck"}, QDir::Files);
-        fprintf(stderr, "returned %d, copies at the exit %d, at the end %d, work files [%s]\n", code, atExit, atEnd,
-                qPrintable(work.join(", ")));
+        fprintf(stderr, "returned %d, command processors held %d, copies at the exit %d, at the end %d, work files [%s]\n",
+                code, held, atExit, atEnd, qPrintable(work.join(", ")));
         fflush(stderr);
-        std::_Exit(code == 0 && atExit > 0 && atEnd <= atExit + 1 && work.isEmpty() ? 0 : 1);
+        std::_Exit(code == 0 && held <= 1 && atExit > 0 && atEnd == atExit && work.isEmpty() ? 0 : 1);
     }
 };
 
