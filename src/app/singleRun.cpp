@@ -37,6 +37,7 @@ constexpr int kTakeTries = 8;
 // finds this copy whatever another program put there meanwhile.
 std::map<QString, QLocalServer*> g_servers;
 QString g_startName, g_currentName, g_nextName, g_placeName;
+QString g_settingsFile; // as this copy reaches it, whatever its working folder
 int g_startFile = -1; // the settings file as it was at the start: while it is open no other file
                       // takes its number, and so its name
 std::function<bool()> g_accepting;
@@ -284,6 +285,29 @@ private:
     QTimer m_still, m_confirm;
 };
 
+// Whether a name this copy listens on stands for a file it no longer runs on: another program
+// put a new file in place of the settings file, or a save of this copy is half done. The
+// number of a file gone is given to the next file made, maybe another install's settings file,
+// and a start of that install would come to this copy. The names of the file this copy started
+// with (it is kept open: its number is given to no other file) and of its place always stand.
+bool namesAnotherFile(const QString& name)
+{
+    return name != g_startName && name != g_placeName && !g_settingsFile.isEmpty() && name != nameNow(g_settingsFile);
+}
+
+// Lets go of the name of a file this copy no longer runs on (from within that name's own signal):
+// the start of the install whose file it names now takes it, and the starts of this copy's own
+// install find it by the name of its place.
+void letGoOfAnotherFile(const QString& name)
+{
+    const auto it = g_servers.find(name);
+    if (it == g_servers.end())
+        return;
+    it->second->close();
+    it->second->deleteLater();
+    g_servers.erase(it);
+}
+
 // Takes the name for this process; false when another holds it (or it cannot be had: inUse
 // tells which, and why what the system said).
 bool listenHere(const QString& name, bool* inUse = nullptr, QString* why = nullptr)
@@ -299,14 +323,17 @@ bool listenHere(const QString& name, bool* inUse = nullptr, QString* why = nullp
         return false;
     }
     g_servers[name] = server;
-    QObject::connect(server, &QLocalServer::newConnection, server, [server] {
+    QObject::connect(server, &QLocalServer::newConnection, server, [server, name] {
+        const bool stale = namesAnotherFile(name);
         while (QLocalSocket* socket = server->nextPendingConnection()) {
-            // Only the user's own starts hand lines over.
-            if (peerUser(*socket) != ::getuid())
+            // Only the user's own starts hand lines over, and only of this copy's settings file.
+            if (stale || peerUser(*socket) != ::getuid())
                 socket->abort();
             else
                 new Later(socket);
         }
+        if (stale && g_nextName.isEmpty())
+            letGoOfAnotherFile(name);
     });
     return true;
 }
@@ -354,6 +381,7 @@ void becomeTheRunningCopy(const QString& name, const QString& place, int setting
 {
     g_startName = g_currentName = name;
     g_placeName = place;
+    g_settingsFile = QFileInfo(registry::filePath()).absoluteFilePath();
     g_startFile = settingsFile;
     registry::followReplaces(beforeReplace, afterReplace);
     // Closed at the end at the latest, and the names are free again.
@@ -587,6 +615,7 @@ void release()
     g_currentName.clear();
     g_placeName.clear();
     g_nextName.clear();
+    g_settingsFile.clear();
     g_whyAlone.clear();
     if (g_startFile >= 0)
         ::close(g_startFile);

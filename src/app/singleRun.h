@@ -14,7 +14,10 @@
 // ends, and it lives in no folder, so every start of the user finds it whatever its
 // environment and whether or not the settings folder can be written. The settings file is made
 // before the name is taken, and a save puts a new file in its place: the running copy takes the
-// new file's name before it does, and keeps the name of the file it started with. A name held by
+// new file's name before it does, and keeps the name of the file it started with. The name of a
+// file it no longer runs on (another program put a new one in its place) may come to name
+// another file, another install's: a start that comes by it is turned away, and the copy lets
+// the name go, so that the start of that install runs with its line. A name held by
 // another user's program is never trusted: that start runs alone and says so.
 //
 // A line is handed over in three steps: the running copy promises to act on it ("ok") only

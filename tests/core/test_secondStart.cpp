@@ -613,3 +613,53 @@ TEST_F(SecondStart, ASettingsFileReplacedUnderTheRunningCopyStillFindsIt)
     EXPECT_EQ(mine.log().count("Starting program"), 1);
     end(*first);
 }
+
+// The name of a settings file the running copy no longer runs on (another program put a new file
+// in its place) may come to name another install's file: here a hard link keeps the old file as
+// another install's settings, as a reused file number would make a new one. The copy that held
+// the name lets it go once a start of that install comes, and the start runs with its own line;
+// the copy takes nothing of another install's. A start of the copy's own install still finds it.
+TEST_F(SecondStart, ANameOfAFileTheRunningCopyNoLongerRunsOnLeadsNoOtherInstallsStartToIt)
+{
+    const auto identity = [](const QString& path) {
+        struct stat st{};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? std::pair(st.st_dev, st.st_ino)
+                                                                         : std::pair(dev_t(0), ino_t(0));
+    };
+    const Install mine = makeInstall("gone");
+    auto first = start(mine);
+    ASSERT_TRUE(until("the first copy is up", [&] { return upAndRunning(mine) || ended(*first); }));
+    ASSERT_FALSE(ended(*first)) << first->readAll().toStdString();
+
+    // The file the copy runs on now, kept under another install's settings name; then another
+    // program puts a new file in its place.
+    const Install other{tmp("other/prog"), tmp("other/settings.ini")};
+    QDir().mkpath(other.prog);
+    ASSERT_EQ(::link(QFile::encodeName(mine.settings).constData(), QFile::encodeName(other.settings).constData()), 0);
+    ASSERT_TRUE(nameHeld(other)) << "the copy saved again meanwhile: its file is another";
+    writeFile(mine.settings + ".new", readFile(mine.settings));
+    ASSERT_EQ(::rename(QFile::encodeName(mine.settings + ".new").constData(), QFile::encodeName(mine.settings).constData()),
+              0);
+    ASSERT_NE(identity(mine.settings), identity(other.settings));
+    ASSERT_TRUE(nameHeld(other));
+
+    const QString lib = library("other.vql");
+    auto later = start(other, {lib});
+    ASSERT_TRUE(until("the other install's start runs or ends", [&] {
+        return ended(*later) || other.log().contains("Command line arguments [" + lib + "]");
+    }));
+    EXPECT_FALSE(mine.log().contains("Command line handed over [" + lib + "]")) << "the copy took another install's line";
+    ASSERT_FALSE(ended(*later)) << "it ended without running: " << later->readAll().toStdString();
+    EXPECT_EQ(other.log().count("Starting program"), 1);
+
+    // The copy's own install still hands its lines to it.
+    const QString own = library("own.vql");
+    auto mineLater = start(mine, {own});
+    ASSERT_TRUE(until("the copy takes its install's line",
+                      [&] { return mine.log().contains("Command line handed over [" + own + "]") || ended(*mineLater); }));
+    handsOver(*mineLater);
+    EXPECT_TRUE(mine.log().contains("Command line handed over [" + own + "]"));
+    EXPECT_EQ(mine.log().count("Starting program"), 1);
+    end(*later);
+    end(*first);
+}
