@@ -9,9 +9,11 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -153,12 +155,20 @@ void parse(const QByteArray& bytes)
 }
 
 // The file's bytes now; false when it is there but cannot be read. A missing file gives null bytes.
+// Whether it is missing is what the open itself found: a look of its own after a failed open
+// may find the file another program made meanwhile (a start of the program makes it, empty, when
+// it finds none), and take a file that was not there for one that cannot be read.
 bool readFile(QByteArray* bytes)
 {
-    QFile f(g_loadedFrom); // the file the store was read from, which its writes go to
-    if (!f.open(QIODevice::ReadOnly)) {
-        *bytes = QByteArray();
-        return !f.exists();
+    *bytes = QByteArray();
+    // (The file the store was read from, which its writes go to.)
+    const int fd = ::open(QFile::encodeName(g_loadedFrom).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR;
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
     }
     *bytes = f.readAll();
     if (bytes->isNull())

@@ -404,6 +404,56 @@ TEST(SettingsChild, WritesOnASlowDiskAndEnds)
     registry::saveSetting("velloquin", "general", "last", "written");
 }
 
+// The settings file is missing when this copy's writer looks at it before the first write, and is
+// there at once after that look: another start of the program made it, empty, as a start does when
+// it finds none. The writer writes this copy's changes all the same (the file it found missing is
+// not one it cannot read), and they stay in force. (The child is this test program, running the
+// test below, with a library preloaded that makes the file right after the writer's look.)
+TEST_F(PlatformBase, SettingsChangesOutliveAFileMadeEmptyRightAfterTheWritersLookFoundNone)
+{
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "a run of changes" : "one change at a time");
+        const QString path = tmp(batch ? "run.ini" : "one.ini");
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VQ_SETTINGS_CHILD", path);
+        env.insert("VQ_SETTINGS_CHILD_BATCH", batch ? "1" : "0");
+        env.insert("VQ_MADE_AFTER_MISS", path);
+        env.insert("LD_PRELOAD", VQ_MADE_AFTER_MISS_LIB);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=SettingsChild.ChangesSettingsWhileAnotherStartMakesTheFile"});
+        ASSERT_TRUE(child.waitForFinished(-1));
+        const QByteArray said = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
+        EXPECT_TRUE(said.contains("[       OK ] SettingsChild.")) << said.toStdString();
+        EXPECT_EQ(readFile(path), "[velloquin\\general]\ndebugLogEverything=True\n\n[velloquin\\confirmations]\n"
+                                  "checkUpdates=0\n\n");
+    }
+}
+
+TEST(SettingsChild, ChangesSettingsWhileAnotherStartMakesTheFile)
+{
+    const QByteArray path = qgetenv("VQ_MADE_AFTER_MISS");
+    if (path.isEmpty())
+        GTEST_SKIP() << "run by SettingsChangesOutliveAFileMadeEmptyRightAfterTheWritersLookFoundNone";
+    qputenv("VELLOQUIN_SETTINGS", path);
+    registry::reset();
+    if (qgetenv("VQ_SETTINGS_CHILD_BATCH") == "1") {
+        registry::beginBatch();
+        registry::saveSetting("velloquin", "general", "debugLogEverything", "True");
+        registry::saveSetting("velloquin", "confirmations", "checkUpdates", "0");
+        EXPECT_TRUE(registry::endBatch());
+    } else {
+        EXPECT_TRUE(registry::saveSetting("velloquin", "general", "debugLogEverything", "True"));
+        EXPECT_TRUE(registry::saveSetting("velloquin", "confirmations", "checkUpdates", "0"));
+    }
+    EXPECT_TRUE(registry::waitWritten());
+    EXPECT_EQ(registry::getSetting("velloquin", "general", "debugLogEverything"), "True");
+    EXPECT_EQ(registry::getSetting("velloquin", "confirmations", "checkUpdates"), "0");
+}
+
 TEST_F(PlatformBase, TextFilesAreWrittenWithCrLfAndReadInEveryLineEnding)
 {
     const QString p = appPath() + "\\t.txt";
