@@ -15,6 +15,7 @@
 #include <thread>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace registry {
@@ -308,10 +309,40 @@ bool put(const Prepared& p)
     return replaced;
 }
 
+// Held while a write reads the file and puts its own in its place: another copy's write (of this
+// program, on the same file) comes wholly before or after it, and so reads what this one wrote
+// instead of putting its own over it. The file's folder is locked (the file itself is replaced at
+// each write). A folder that cannot be locked leaves the write as it was without.
+class FolderLock {
+public:
+    explicit FolderLock(const QString& file)
+    {
+        const QString folder = QFileInfo(file).absolutePath();
+        QDir().mkpath(folder);
+        m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        while (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~FolderLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
 // Writes every change made so far; with the lock held (let go meanwhile). Its result is noted
 // for the changes it took.
 void writeChanges(std::unique_lock<std::mutex>& hold)
 {
+    const QString path = g_loadedFrom;
+    hold.unlock();
+    const FolderLock folder(path);
+    hold.lock();
     const quint64 upTo = g_serial;
     const quint64 from = g_written + 1;
     const Prepared p = prepare();

@@ -14,6 +14,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -428,8 +429,8 @@ TEST_F(PlatformBase, SettingsChangesOutliveAFileMadeEmptyRightAfterTheWritersLoo
         const QByteArray said = child.readAll();
         EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
         EXPECT_TRUE(said.contains("[       OK ] SettingsChild.")) << said.toStdString();
-        EXPECT_EQ(readFile(path), "[velloquin\\general]\ndebugLogEverything=True\n\n[velloquin\\confirmations]\n"
-                                  "checkUpdates=0\n\n");
+        EXPECT_EQ(readFile(path).toStdString(),
+                  "[velloquin\\general]\ndebugLogEverything=True\n\n[velloquin\\confirmations]\ncheckUpdates=0\n\n");
     }
 }
 
@@ -452,6 +453,73 @@ TEST(SettingsChild, ChangesSettingsWhileAnotherStartMakesTheFile)
     EXPECT_TRUE(registry::waitWritten());
     EXPECT_EQ(registry::getSetting("velloquin", "general", "debugLogEverything"), "True");
     EXPECT_EQ(registry::getSetting("velloquin", "confirmations", "checkUpdates"), "0");
+}
+
+namespace {
+// Whether a thread of this process waits for a file lock (flock).
+bool aThreadWaitsForAFileLock()
+{
+    for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f("/proc/self/task/" + task + "/syscall");
+        if (f.open(QIODevice::ReadOnly) && f.readAll().split(' ').value(0) == QByteArray::number(SYS_flock))
+            return true;
+    }
+    return false;
+}
+}
+
+// Two copies of the program write the same settings file at once: another copy (the child, this
+// test program running the test below) has read the file and holds its write on the disk when
+// this copy changes a setting. This copy's write waits for the other's and is made over what the
+// other wrote: the file, and what each copy reads, keep both changes.
+TEST_F(PlatformBase, AnotherCopysSettingsWriteOnTheDiskIsWaitedForAndBothChangesAreKept)
+{
+    const QString path = registry::filePath();
+    writeFile(path, "[velloquin\\general]\nkept=1\n\n");
+    registry::reset();
+    ASSERT_EQ(registry::getSetting("velloquin", "general", "kept"), "1");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VQ_SETTINGS_HELD", path);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SettingsChild.HoldsItsWriteOnTheDiskUntilLetGo"});
+    ASSERT_TRUE(child.waitForStarted(-1));
+    while (!QFileInfo::exists(path + ".held"))
+        ASSERT_FALSE(child.waitForFinished(1)) << child.readAll().toStdString();
+    const registry::Written mine = registry::saveSetting("velloquin", "parent", "theirs", "p");
+    // This copy's write has either ended, or waits for the other's.
+    while (!readFile(path).contains("theirs=p") && !aThreadWaitsForAFileLock())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    writeFile(path + ".go", "");
+    EXPECT_TRUE(mine);
+    ASSERT_TRUE(child.waitForFinished(-1));
+    const QByteArray said = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
+    EXPECT_TRUE(said.contains("[       OK ] SettingsChild.")) << said.toStdString();
+    EXPECT_EQ(readFile(path).toStdString(), "[velloquin\\general]\nkept=1\n\n[velloquin\\child]\nmine=c\n\n"
+                                            "[velloquin\\parent]\ntheirs=p\n\n");
+    // What this copy reads from now on is the file as both left it.
+    ASSERT_TRUE(registry::saveSetting("velloquin", "general", "kept", "2"));
+    EXPECT_EQ(registry::getSetting("velloquin", "parent", "theirs"), "p");
+    EXPECT_EQ(registry::getSetting("velloquin", "child", "mine"), "c");
+}
+
+TEST(SettingsChild, HoldsItsWriteOnTheDiskUntilLetGo)
+{
+    const QByteArray path = qgetenv("VQ_SETTINGS_HELD");
+    if (path.isEmpty())
+        GTEST_SKIP() << "run by AnotherCopysSettingsWriteOnTheDiskIsWaitedForAndBothChangesAreKept";
+    qputenv("VELLOQUIN_SETTINGS", path);
+    registry::reset();
+    fs::setDiskSync([path](int fd) {
+        QFile(path + ".held").open(QIODevice::WriteOnly);
+        while (!QFileInfo::exists(path + ".go"))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return ::fdatasync(fd);
+    });
+    EXPECT_TRUE(registry::saveSetting("velloquin", "child", "mine", "c"));
+    fs::setDiskSync({});
 }
 
 TEST_F(PlatformBase, TextFilesAreWrittenWithCrLfAndReadInEveryLineEnding)
