@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <thread>
 #include "platform/fs.h"
@@ -374,6 +375,29 @@ TEST_F(PlatformBase, SettingsAreWrittenAsideInTheOrderMadeAndTheirResultsStillRe
         EXPECT_NE(w, window) << "a settings write ran on the window's thread";
 }
 
+namespace {
+// Starts a test of SettingsChild in a copy of this test program, with these variables set.
+void startSettingsChild(QProcess& child, const char* test, const std::map<QString, QString>& vars)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : vars)
+        env.insert(name, value);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QString("--gtest_filter=SettingsChild.") + test});
+}
+
+// Whether the child's test ran and passed (what it said when not).
+::testing::AssertionResult childPassed(QProcess& child)
+{
+    child.waitForFinished(-1);
+    const QByteArray said = child.readAll();
+    if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 && said.contains("[       OK ] SettingsChild."))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << said.toStdString();
+}
+}
+
 // The end of the program waits for the last write: a process that changes a setting on a slow
 // disk and ends at once leaves it in the file. (The child is this test program, running the
 // test below.)
@@ -381,14 +405,9 @@ TEST_F(PlatformBase, TheEndOfTheProgramWaitsForTheLastSettingsWrite)
 {
     const QString path = tmp("child.ini");
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VQ_SETTINGS_CHILD", path);
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SettingsChild.WritesOnASlowDiskAndEnds"});
-    ASSERT_TRUE(child.waitForFinished(-1));
-    ASSERT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
-    EXPECT_EQ(readFile(path), "[velloquin\\general]\nlast=written\n\n") << child.readAll().toStdString();
+    startSettingsChild(child, "WritesOnASlowDiskAndEnds", {{"VQ_SETTINGS_CHILD", path}});
+    ASSERT_TRUE(childPassed(child));
+    EXPECT_EQ(readFile(path), "[velloquin\\general]\nlast=written\n\n");
 }
 
 TEST(SettingsChild, WritesOnASlowDiskAndEnds)
@@ -416,19 +435,11 @@ TEST_F(PlatformBase, SettingsChangesOutliveAFileMadeEmptyRightAfterTheWritersLoo
         SCOPED_TRACE(batch ? "a run of changes" : "one change at a time");
         const QString path = tmp(batch ? "run.ini" : "one.ini");
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VQ_SETTINGS_CHILD", path);
-        env.insert("VQ_SETTINGS_CHILD_BATCH", batch ? "1" : "0");
-        env.insert("VQ_MADE_AFTER_MISS", path);
-        env.insert("LD_PRELOAD", VQ_MADE_AFTER_MISS_LIB);
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {"--gtest_filter=SettingsChild.ChangesSettingsWhileAnotherStartMakesTheFile"});
-        ASSERT_TRUE(child.waitForFinished(-1));
-        const QByteArray said = child.readAll();
-        EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
-        EXPECT_TRUE(said.contains("[       OK ] SettingsChild.")) << said.toStdString();
+        startSettingsChild(child, "ChangesSettingsWhileAnotherStartMakesTheFile",
+                           {{"VQ_SETTINGS_CHILD_BATCH", batch ? "1" : "0"},
+                            {"VQ_MADE_AFTER_MISS", path},
+                            {"LD_PRELOAD", VQ_MADE_AFTER_MISS_LIB}});
+        EXPECT_TRUE(childPassed(child));
         EXPECT_EQ(readFile(path).toStdString(),
                   "[velloquin\\general]\ndebugLogEverything=True\n\n[velloquin\\confirmations]\ncheckUpdates=0\n\n");
     }
@@ -479,11 +490,7 @@ TEST_F(PlatformBase, AnotherCopysSettingsWriteOnTheDiskIsWaitedForAndBothChanges
     registry::reset();
     ASSERT_EQ(registry::getSetting("velloquin", "general", "kept"), "1");
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VQ_SETTINGS_HELD", path);
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SettingsChild.HoldsItsWriteOnTheDiskUntilLetGo"});
+    startSettingsChild(child, "HoldsItsWriteOnTheDiskUntilLetGo", {{"VQ_SETTINGS_HELD", path}});
     ASSERT_TRUE(child.waitForStarted(-1));
     while (!QFileInfo::exists(path + ".held"))
         ASSERT_FALSE(child.waitForFinished(1)) << child.readAll().toStdString();
@@ -493,10 +500,7 @@ TEST_F(PlatformBase, AnotherCopysSettingsWriteOnTheDiskIsWaitedForAndBothChanges
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     writeFile(path + ".go", "");
     EXPECT_TRUE(mine);
-    ASSERT_TRUE(child.waitForFinished(-1));
-    const QByteArray said = child.readAll();
-    EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
-    EXPECT_TRUE(said.contains("[       OK ] SettingsChild.")) << said.toStdString();
+    EXPECT_TRUE(childPassed(child));
     EXPECT_EQ(readFile(path).toStdString(), "[velloquin\\general]\nkept=1\n\n[velloquin\\child]\nmine=c\n\n"
                                             "[velloquin\\parent]\ntheirs=p\n\n");
     // What this copy reads from now on is the file as both left it.

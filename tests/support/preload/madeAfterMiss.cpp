@@ -46,11 +46,5 @@ extern "C" int open(const char* path, int flags, ...)
     return fd;
 }
 
-extern "C" int open64(const char* path, int flags, ...)
-{
-    va_list args;
-    va_start(args, flags);
-    const int fd = openWith("open64", path, flags, args);
-    va_end(args);
-    return fd;
-}
+// (The same call under its large-file name.)
+extern "C" int open64(const char* path, int flags, ...) __attribute__((alias("open")));
