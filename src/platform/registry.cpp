@@ -325,8 +325,12 @@ public:
     }
     ~FolderLock()
     {
-        if (m_fd >= 0)
+        // Let go of explicitly: a process forked meanwhile holds the folder open too (until its
+        // exec), and a close alone would leave the lock held through its copy.
+        if (m_fd >= 0) {
+            ::flock(m_fd, LOCK_UN);
             ::close(m_fd);
+        }
     }
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;

@@ -14,6 +14,10 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <sys/file.h>
 #include <sys/syscall.h>
 #include <condition_variable>
 #include <map>
@@ -507,6 +511,39 @@ TEST_F(PlatformBase, AnotherCopysSettingsWriteOnTheDiskIsWaitedForAndBothChanges
     ASSERT_TRUE(registry::saveSetting("velloquin", "general", "kept", "2"));
     EXPECT_EQ(registry::getSetting("velloquin", "parent", "theirs"), "p");
     EXPECT_EQ(registry::getSetting("velloquin", "child", "mine"), "c");
+}
+
+// A process forked while a settings write holds the folder's lock (a command processor before it
+// starts its program) does not keep the lock once the write is done: the next write, this copy's or
+// another's, takes it. (The child tries the lock once the write is done; it does not wait for it.)
+TEST_F(PlatformBase, AProcessForkedDuringASettingsWriteLeavesTheFolderUnlockedOnceTheWriteIsDone)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(registry::filePath()).absolutePath());
+    int done[2];
+    ASSERT_EQ(::pipe(done), 0);
+    pid_t child = -1;
+    fs::setDiskSync([&](int fd) {
+        if (child < 0) {
+            std::fflush(nullptr);
+            child = ::fork();
+            if (child == 0) {
+                char byte = 0;
+                (void)!::read(done[0], &byte, 1);
+                const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                ::_exit(dir >= 0 && ::flock(dir, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+            }
+        }
+        return ::fdatasync(fd);
+    });
+    EXPECT_TRUE(registry::saveSetting("velloquin", "general", "forked", "1"));
+    fs::setDiskSync({});
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::write(done[1], "x", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(done[0]);
+    ::close(done[1]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the forked process kept the settings folder locked";
 }
 
 TEST(SettingsChild, HoldsItsWriteOnTheDiskUntilLetGo)
