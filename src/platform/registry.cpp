@@ -9,10 +9,13 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace registry {
@@ -153,12 +156,20 @@ void parse(const QByteArray& bytes)
 }
 
 // The file's bytes now; false when it is there but cannot be read. A missing file gives null bytes.
+// Whether it is missing is what the open itself found: a look of its own after a failed open
+// may find the file another program made meanwhile (a start of the program makes it, empty, when
+// it finds none), and take a file that was not there for one that cannot be read.
 bool readFile(QByteArray* bytes)
 {
-    QFile f(g_loadedFrom); // the file the store was read from, which its writes go to
-    if (!f.open(QIODevice::ReadOnly)) {
-        *bytes = QByteArray();
-        return !f.exists();
+    *bytes = QByteArray();
+    // (The file the store was read from, which its writes go to.)
+    const int fd = ::open(QFile::encodeName(g_loadedFrom).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR;
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
     }
     *bytes = f.readAll();
     if (bytes->isNull())
@@ -298,10 +309,44 @@ bool put(const Prepared& p)
     return replaced;
 }
 
+// Held while a write reads the file and puts its own in its place: another copy's write (of this
+// program, on the same file) comes wholly before or after it, and so reads what this one wrote
+// instead of putting its own over it. The file's folder is locked (the file itself is replaced at
+// each write). A folder that cannot be locked leaves the write as it was without.
+class FolderLock {
+public:
+    explicit FolderLock(const QString& file)
+    {
+        const QString folder = QFileInfo(file).absolutePath();
+        QDir().mkpath(folder);
+        m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        while (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~FolderLock()
+    {
+        // Let go of explicitly: a process forked meanwhile holds the folder open too (until its
+        // exec), and a close alone would leave the lock held through its copy.
+        if (m_fd >= 0) {
+            ::flock(m_fd, LOCK_UN);
+            ::close(m_fd);
+        }
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
 // Writes every change made so far; with the lock held (let go meanwhile). Its result is noted
 // for the changes it took.
 void writeChanges(std::unique_lock<std::mutex>& hold)
 {
+    const QString path = g_loadedFrom;
+    hold.unlock();
+    const FolderLock folder(path);
+    hold.lock();
     const quint64 upTo = g_serial;
     const quint64 from = g_written + 1;
     const Prepared p = prepare();

@@ -14,7 +14,13 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <sys/file.h>
+#include <sys/syscall.h>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <thread>
 #include "platform/fs.h"
@@ -373,6 +379,29 @@ TEST_F(PlatformBase, SettingsAreWrittenAsideInTheOrderMadeAndTheirResultsStillRe
         EXPECT_NE(w, window) << "a settings write ran on the window's thread";
 }
 
+namespace {
+// Starts a test of SettingsChild in a copy of this test program, with these variables set.
+void startSettingsChild(QProcess& child, const char* test, const std::map<QString, QString>& vars)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : vars)
+        env.insert(name, value);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QString("--gtest_filter=SettingsChild.") + test});
+}
+
+// Whether the child's test ran and passed (what it said when not).
+::testing::AssertionResult childPassed(QProcess& child)
+{
+    child.waitForFinished(-1);
+    const QByteArray said = child.readAll();
+    if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 && said.contains("[       OK ] SettingsChild."))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << said.toStdString();
+}
+}
+
 // The end of the program waits for the last write: a process that changes a setting on a slow
 // disk and ends at once leaves it in the file. (The child is this test program, running the
 // test below.)
@@ -380,14 +409,9 @@ TEST_F(PlatformBase, TheEndOfTheProgramWaitsForTheLastSettingsWrite)
 {
     const QString path = tmp("child.ini");
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VQ_SETTINGS_CHILD", path);
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SettingsChild.WritesOnASlowDiskAndEnds"});
-    ASSERT_TRUE(child.waitForFinished(-1));
-    ASSERT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
-    EXPECT_EQ(readFile(path), "[velloquin\\general]\nlast=written\n\n") << child.readAll().toStdString();
+    startSettingsChild(child, "WritesOnASlowDiskAndEnds", {{"VQ_SETTINGS_CHILD", path}});
+    ASSERT_TRUE(childPassed(child));
+    EXPECT_EQ(readFile(path), "[velloquin\\general]\nlast=written\n\n");
 }
 
 TEST(SettingsChild, WritesOnASlowDiskAndEnds)
@@ -402,6 +426,141 @@ TEST(SettingsChild, WritesOnASlowDiskAndEnds)
         return ::fdatasync(fd);
     });
     registry::saveSetting("velloquin", "general", "last", "written");
+}
+
+// The settings file is missing when this copy's writer looks at it before the first write, and is
+// there at once after that look: another start of the program made it, empty, as a start does when
+// it finds none. The writer writes this copy's changes all the same (the file it found missing is
+// not one it cannot read), and they stay in force. (The child is this test program, running the
+// test below, with a library preloaded that makes the file right after the writer's look.)
+TEST_F(PlatformBase, SettingsChangesOutliveAFileMadeEmptyRightAfterTheWritersLookFoundNone)
+{
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "a run of changes" : "one change at a time");
+        const QString path = tmp(batch ? "run.ini" : "one.ini");
+        QProcess child;
+        startSettingsChild(child, "ChangesSettingsWhileAnotherStartMakesTheFile",
+                           {{"VQ_SETTINGS_CHILD_BATCH", batch ? "1" : "0"},
+                            {"VQ_MADE_AFTER_MISS", path},
+                            {"LD_PRELOAD", VQ_MADE_AFTER_MISS_LIB}});
+        EXPECT_TRUE(childPassed(child));
+        EXPECT_EQ(readFile(path).toStdString(),
+                  "[velloquin\\general]\ndebugLogEverything=True\n\n[velloquin\\confirmations]\ncheckUpdates=0\n\n");
+    }
+}
+
+TEST(SettingsChild, ChangesSettingsWhileAnotherStartMakesTheFile)
+{
+    const QByteArray path = qgetenv("VQ_MADE_AFTER_MISS");
+    if (path.isEmpty())
+        GTEST_SKIP() << "run by SettingsChangesOutliveAFileMadeEmptyRightAfterTheWritersLookFoundNone";
+    qputenv("VELLOQUIN_SETTINGS", path);
+    registry::reset();
+    if (qgetenv("VQ_SETTINGS_CHILD_BATCH") == "1") {
+        registry::beginBatch();
+        registry::saveSetting("velloquin", "general", "debugLogEverything", "True");
+        registry::saveSetting("velloquin", "confirmations", "checkUpdates", "0");
+        EXPECT_TRUE(registry::endBatch());
+    } else {
+        EXPECT_TRUE(registry::saveSetting("velloquin", "general", "debugLogEverything", "True"));
+        EXPECT_TRUE(registry::saveSetting("velloquin", "confirmations", "checkUpdates", "0"));
+    }
+    EXPECT_TRUE(registry::waitWritten());
+    EXPECT_EQ(registry::getSetting("velloquin", "general", "debugLogEverything"), "True");
+    EXPECT_EQ(registry::getSetting("velloquin", "confirmations", "checkUpdates"), "0");
+}
+
+namespace {
+// Whether a thread of this process waits for a file lock (flock).
+bool aThreadWaitsForAFileLock()
+{
+    for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f("/proc/self/task/" + task + "/syscall");
+        if (f.open(QIODevice::ReadOnly) && f.readAll().split(' ').value(0) == QByteArray::number(SYS_flock))
+            return true;
+    }
+    return false;
+}
+}
+
+// Two copies of the program write the same settings file at once: another copy (the child, this
+// test program running the test below) has read the file and holds its write on the disk when
+// this copy changes a setting. This copy's write waits for the other's and is made over what the
+// other wrote: the file, and what each copy reads, keep both changes.
+TEST_F(PlatformBase, AnotherCopysSettingsWriteOnTheDiskIsWaitedForAndBothChangesAreKept)
+{
+    const QString path = registry::filePath();
+    writeFile(path, "[velloquin\\general]\nkept=1\n\n");
+    registry::reset();
+    ASSERT_EQ(registry::getSetting("velloquin", "general", "kept"), "1");
+    QProcess child;
+    startSettingsChild(child, "HoldsItsWriteOnTheDiskUntilLetGo", {{"VQ_SETTINGS_HELD", path}});
+    ASSERT_TRUE(child.waitForStarted(-1));
+    while (!QFileInfo::exists(path + ".held"))
+        ASSERT_FALSE(child.waitForFinished(1)) << child.readAll().toStdString();
+    const registry::Written mine = registry::saveSetting("velloquin", "parent", "theirs", "p");
+    // This copy's write has either ended, or waits for the other's.
+    while (!readFile(path).contains("theirs=p") && !aThreadWaitsForAFileLock())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    writeFile(path + ".go", "");
+    EXPECT_TRUE(mine);
+    EXPECT_TRUE(childPassed(child));
+    EXPECT_EQ(readFile(path).toStdString(), "[velloquin\\general]\nkept=1\n\n[velloquin\\child]\nmine=c\n\n"
+                                            "[velloquin\\parent]\ntheirs=p\n\n");
+    // What this copy reads from now on is the file as both left it.
+    ASSERT_TRUE(registry::saveSetting("velloquin", "general", "kept", "2"));
+    EXPECT_EQ(registry::getSetting("velloquin", "parent", "theirs"), "p");
+    EXPECT_EQ(registry::getSetting("velloquin", "child", "mine"), "c");
+}
+
+// A process forked while a settings write holds the folder's lock (a command processor before it
+// starts its program) does not keep the lock once the write is done: the next write, this copy's or
+// another's, takes it. (The child tries the lock once the write is done; it does not wait for it.)
+TEST_F(PlatformBase, AProcessForkedDuringASettingsWriteLeavesTheFolderUnlockedOnceTheWriteIsDone)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(registry::filePath()).absolutePath());
+    int done[2];
+    ASSERT_EQ(::pipe(done), 0);
+    pid_t child = -1;
+    fs::setDiskSync([&](int fd) {
+        if (child < 0) {
+            std::fflush(nullptr);
+            child = ::fork();
+            if (child == 0) {
+                char byte = 0;
+                (void)!::read(done[0], &byte, 1);
+                const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                ::_exit(dir >= 0 && ::flock(dir, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+            }
+        }
+        return ::fdatasync(fd);
+    });
+    EXPECT_TRUE(registry::saveSetting("velloquin", "general", "forked", "1"));
+    fs::setDiskSync({});
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::write(done[1], "x", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(done[0]);
+    ::close(done[1]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the forked process kept the settings folder locked";
+}
+
+TEST(SettingsChild, HoldsItsWriteOnTheDiskUntilLetGo)
+{
+    const QByteArray path = qgetenv("VQ_SETTINGS_HELD");
+    if (path.isEmpty())
+        GTEST_SKIP() << "run by AnotherCopysSettingsWriteOnTheDiskIsWaitedForAndBothChangesAreKept";
+    qputenv("VELLOQUIN_SETTINGS", path);
+    registry::reset();
+    fs::setDiskSync([path](int fd) {
+        QFile(path + ".held").open(QIODevice::WriteOnly);
+        while (!QFileInfo::exists(path + ".go"))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return ::fdatasync(fd);
+    });
+    EXPECT_TRUE(registry::saveSetting("velloquin", "child", "mine", "c"));
+    fs::setDiskSync({});
 }
 
 TEST_F(PlatformBase, TextFilesAreWrittenWithCrLfAndReadInEveryLineEnding)
